@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/errors.h"
+
+// Settings of the HTTP client; the defaults are the component's own, and the
+// program's stored settings are applied over them (connectivity/client_settings).
+struct TIdHTTPRequestSettings {
+  std::string ContentType;
+  std::string Accept = "text/html, */*";
+  std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  long long ContentLength = -1;
+  long long ContentRangeStart = 0;
+  long long ContentRangeEnd = 0;
+  bool BasicAuthentication = false;
+};
+
+struct TIdHTTPProxyParams {
+  std::string ProxyServer;
+  int ProxyPort = 0;
+  bool BasicAuthentication = false;
+};
+
+enum class TIdHTTPOption { hoInProcessAuth, hoKeepOrigProtocol, hoForceEncodeParams };
+enum class TIdMaxLineAction { maException, maSplit };
+enum class TIdHTTPProtocolVersion { pv1_0, pv1_1 };
+
+// Receives the reply body piece by piece, so that a caller can keep only what it
+// needs instead of the whole body.
+using TIdBodySink = std::function<void(std::string_view piece)>;
+
+// The program's HTTP/1.1 client: one GET per call, no redirects followed, no
+// challenge answered, a cookie store and credential state kept for its lifetime,
+// and at most one idle connection kept between calls.
+class TIdHTTP {
+public:
+  TIdHTTP();
+  ~TIdHTTP();
+  TIdHTTP(const TIdHTTP&) = delete;
+  TIdHTTP& operator=(const TIdHTTP&) = delete;
+
+  TIdHTTPRequestSettings Request;
+  TIdHTTPProxyParams ProxyParams;
+  bool AllowCookies = true;
+  bool ForceEncodeParams = false;  // hoForceEncodeParams in HTTPOptions
+  TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
+  std::size_t MaxLineLength = 16384;
+  int ReadTimeout = 0;
+  int Port = 80;
+  TIdHTTPProtocolVersion ProtocolVersion = TIdHTTPProtocolVersion::pv1_1;
+  bool HandleRedirects = false;
+
+  // The host the client was last set to use. Setting it to a value that differs
+  // (without regard to case) from the next URL's host makes that GET close a
+  // connection left open and connect anew.
+  const std::string& Host() const;
+  void SetHost(const std::string& host);
+
+  // One complete exchange; returns the whole body or raises an error.
+  std::string Get(const std::string& url);
+  // The same exchange, handing the body to sink as it is read.
+  void Get(const std::string& url, const TIdBodySink& sink);
+
+  // Closes a connection left open; harmless when none is.
+  void Disconnect() noexcept;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

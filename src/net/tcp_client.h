@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A blocking IPv4 TCP client with a receive buffer: what the HTTP client needs of
+// the wire. Every failure of the system calls is raised as EIdSocketError with the
+// code of the socket-error table; a wait for data that outlasts the read timeout
+// raises EIdReadTimeout. Writing to a connection the peer has closed never raises
+// SIGPIPE.
+class TcpClient {
+public:
+  // Bound of every wait for data when no other read timeout is set: a silent server
+  // must not freeze the program forever.
+  static constexpr int kDefaultReadTimeoutMs = 60000;
+
+  TcpClient();
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  // Resolves host anew (IPv4 only) and connects to the first address on port. The
+  // connect waits as long as the system's own connect time-out. Closes an earlier
+  // connection first and empties the receive buffer.
+  void Connect(const std::string& host, std::uint16_t port);
+  // Closes the socket; harmless when nothing is open.
+  void Disconnect() noexcept;
+  // True while a socket is open, even when the peer has closed its side.
+  bool Connected() const noexcept;
+  // True once a read has seen the peer's close (end of stream, or a failed receive
+  // with 10053/10058 while buffered bytes were still waiting).
+  bool ClosedGracefully() const noexcept;
+
+  // Hands all of data to the connection.
+  void Write(std::string_view data);
+
+  // Bound, in milliseconds, of each wait for further data; 0 restores the default.
+  void SetReadTimeout(int milliseconds) noexcept;
+
+  // Reads one line that ends at LF; the LF and a CR directly before it are dropped.
+  // Up to maxLength bytes before the LF (a CR counted) are accepted; more raise
+  // EIdReadLnMaxLineLengthExceeded. Returns false when the peer closed the
+  // connection before a LF arrived: line then holds the bytes that did arrive.
+  bool ReadLn(std::string& line, std::size_t maxLength);
+  // Reads up to count bytes into out (appending); returns how many arrived before
+  // the peer's close (less than count only at the close).
+  std::size_t ReadBytes(std::string& out, std::size_t count);
+  // Reads whatever is buffered or the next piece from the wire, at most max bytes,
+  // appending to out. Returns 0 only at the peer's close.
+  std::size_t ReadSome(std::string& out, std::size_t max);
+
+private:
+  struct Impl;
+  Impl* impl_;
+};
