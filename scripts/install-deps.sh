@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs, as root on Debian 12, every package that building, running and testing
+# the program needs; packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config clang-format
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libcurl4-openssl-dev libgtest-dev
+  # a font for the window and the boxes
+  fonts-dejavu-core
+  # tests: a real web server, a virtual screen, a window manager and X tools,
+  # network namespaces
+  nginx-light xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}. Run this script as root (or with sudo)." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
+# nginx-light starts a default server on port 80 when installed; the tests start
+# their own servers and need the port free.
+if command -v systemctl >/dev/null 2>&1; then systemctl stop nginx 2>/dev/null || true; fi
+if [ -f /run/nginx.pid ]; then kill "$(cat /run/nginx.pid)" 2>/dev/null || true; fi

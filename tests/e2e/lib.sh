@@ -1,0 +1,141 @@
+# Shared steps of the end-to-end tests: each test runs the real program under Xvfb
+# with a window manager, inside a private network namespace whose loopback carries
+# the test server on 127.0.0.1:80. Sourced by tests/e2e/test_*.sh with the path of
+# the Project1 binary as first argument.
+set -euo pipefail
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
+DIVIDER=---------------------------
+
+# Enter a private network namespace (needs root); skipped (77) where that is impossible.
+if [ -z "${P1_IN_NETNS:-}" ]; then
+  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
+    echo "SKIP: end-to-end tests need root and network namespaces"
+    exit 77
+  fi
+  exec env P1_IN_NETNS=1 unshare -n bash "$0" "$@"
+fi
+ip link set lo up
+
+BINARY=$1
+WORK=$(mktemp -d /tmp/p1-e2e.XXXXXX)
+PIDS=()
+
+cleanup() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts nginx serving server/testy on 127.0.0.1:80; sets SERVER_PID.
+start_server() {
+  local prefix=$WORK/nginx
+  mkdir -p "$prefix"
+  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$REPO_DIR/server|g" \
+    "$REPO_DIR/server/nginx.conf.in" > "$prefix/nginx.conf"
+  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+  SERVER_PID=$!
+  PIDS+=("$SERVER_PID")
+  local i
+  for i in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+}
+
+stop_server() {
+  kill "$SERVER_PID" 2>/dev/null || true
+  wait "$SERVER_PID" 2>/dev/null || true
+}
+
+# Starts Xvfb and openbox; exports DISPLAY.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  PIDS+=("$!")
+  local i
+  for i in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  PIDS+=("$!")
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# Copies the program into a folder of its own and starts it; sets APP_DIR, APP_PID, WID.
+start_program() {
+  APP_DIR=$WORK/app
+  mkdir -p "$APP_DIR"
+  cp "$BINARY" "$APP_DIR/Project1"
+  "$APP_DIR/Project1" >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  PIDS+=("$APP_PID")
+  WID=$(wait_window '^Form1$') || fail "the window Form1 did not appear"
+}
+
+# Prints the id of the first visible window whose name matches the pattern (waits up to 20 s).
+wait_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
+}
+
+# Waits until no visible window matches the pattern.
+wait_no_window() {
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "a window named $1 is still open"
+}
+
+# Clicks at client coordinates (x, y) of window $1.
+click_at() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Presses Ctrl+C in the box $1 and prints what it put on the clipboard.
+copy_box() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard
+}
+
+# The seven-line clipboard layout of a box with caption $1 and text $2.
+box_copy_text() {
+  printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n' \
+    "$DIVIDER" "$1" "$DIVIDER" "$2" "$DIVIDER" "OK   " "$DIVIDER"
+}
+
+# Closes the box $1 with Enter and waits until it has gone.
+close_box() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key Return
+  wait_no_window '^Project1$'
+}
+
+# Closes the main window through the window manager (Alt+F4) and checks exit status 0.
+close_program() {
+  xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+  xdotool key alt+F4
+  local status=0
+  timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end after Alt+F4"
+  wait "$APP_PID" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+}
