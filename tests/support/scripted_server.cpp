@@ -1,0 +1,422 @@
+#include "scripted_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+Step ReadRequest(int timeoutMs) { return Step{Step::Kind::kReadRequest, {}, timeoutMs}; }
+Step Send(std::string bytes) { return Step{Step::Kind::kSend, std::move(bytes), 0}; }
+Step Pause(int ms) { return Step{Step::Kind::kPause, {}, ms}; }
+Step Close() { return Step{Step::Kind::kClose, {}, 0}; }
+Step Reset() { return Step{Step::Kind::kReset, {}, 0}; }
+Step HoldOpen(int ms) { return Step{Step::Kind::kHoldOpen, {}, ms}; }
+Step WaitForClientClose(int timeoutMs) {
+  return Step{Step::Kind::kWaitForClientClose, {}, timeoutMs};
+}
+
+std::string PatternBytes(std::size_t n) {
+  static constexpr char kAlphabet[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  constexpr std::size_t kLen = sizeof(kAlphabet) - 1;
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = kAlphabet[i % kLen];
+  return s;
+}
+
+std::string LineOfLength(std::size_t n) {
+  if (n == 0) throw std::invalid_argument("LineOfLength needs n >= 1");
+  return PatternBytes(n - 1) + "\r\n";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class WaitResult { kReady, kTimeout, kStopped };
+
+void SetNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+std::runtime_error SysError(const char* what) {
+  return std::runtime_error(std::string("ScriptedServer: ") + what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+struct ScriptedServer::Impl {
+  // One accepted connection as the server thread sees it.
+  struct Conn {
+    int fd = -1;
+    std::size_t log = 0;  // index into logs
+    std::string inbuf;    // bytes read but not yet taken by ReadRequest
+    bool peerClosed = false;
+  };
+
+  std::vector<Script> scripts;
+  int listenFd = -1;
+  int wakeFd = -1;
+  std::uint16_t port = 0;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  bool stopped = false;  // Stop() has joined the thread (guarded by stopMutex)
+  std::mutex stopMutex;
+
+  mutable std::mutex mutex;  // guards everything below
+  mutable std::condition_variable changed;
+  std::vector<ConnectionLog> logs;
+  std::vector<std::string> requests;
+  std::uint64_t counter = 0;
+  std::uint64_t pendingArrivalAt = 0;  // a waiting connection was noticed, not yet accepted
+  Clock::time_point pendingArrivalTime{};
+  std::size_t scriptsDone = 0;
+
+  std::uint64_t TickLocked() { return ++counter; }
+
+  template <class F>
+  void UpdateLog(const Conn& c, F&& f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    f(logs[c.log]);
+    changed.notify_all();
+  }
+
+  // Waits for events on fd (or only for the stop signal when fd < 0) at most timeoutMs
+  // (< 0: until stopped). While a script runs, a connection waiting to be accepted is
+  // noticed and its arrival numbered.
+  WaitResult Wait(int fd, short events, int timeoutMs, bool watchArrivals) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+      if (stop.load()) return WaitResult::kStopped;
+      pollfd fds[3];
+      nfds_t n = 0;
+      fds[n++] = pollfd{wakeFd, POLLIN, 0};
+      int fdSlot = -1;
+      if (fd >= 0) {
+        fdSlot = static_cast<int>(n);
+        fds[n++] = pollfd{fd, events, 0};
+      }
+      int listenSlot = -1;
+      bool noticed;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        noticed = pendingArrivalAt != 0;
+      }
+      if (watchArrivals && !noticed) {
+        listenSlot = static_cast<int>(n);
+        fds[n++] = pollfd{listenFd, POLLIN, 0};
+      }
+      int waitMs = -1;
+      if (timeoutMs >= 0) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left < 0) left = 0;
+        waitMs = static_cast<int>(left);
+      }
+      int r = poll(fds, n, waitMs);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return WaitResult::kStopped;
+      }
+      if (stop.load() || (fds[0].revents & POLLIN)) return WaitResult::kStopped;
+      if (listenSlot >= 0 && (fds[listenSlot].revents & POLLIN)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pendingArrivalAt = TickLocked();
+        pendingArrivalTime = Clock::now();
+      }
+      if (fdSlot >= 0 && fds[fdSlot].revents != 0) return WaitResult::kReady;
+      if (timeoutMs >= 0 && Clock::now() >= deadline) return WaitResult::kTimeout;
+    }
+  }
+
+  void NoteClientClose(Conn& c, bool reset) {
+    if (c.peerClosed) return;
+    c.peerClosed = true;
+    std::lock_guard<std::mutex> lock(mutex);
+    ConnectionLog& log = logs[c.log];
+    log.clientClosed = true;
+    log.clientReset = reset;
+    log.clientClosedAt = TickLocked();
+    log.clientClosedTime = Clock::now();
+    changed.notify_all();
+  }
+
+  // Reads whatever the client has sent, without waiting; notices its close.
+  void Pump(Conn& c) {
+    char buf[16384];
+    while (!c.peerClosed) {
+      ssize_t r = recv(c.fd, buf, sizeof buf, 0);
+      if (r > 0) {
+        c.inbuf.append(buf, static_cast<std::size_t>(r));
+        continue;
+      }
+      if (r == 0) {
+        NoteClientClose(c, false);
+      } else if (errno == EINTR) {
+        continue;
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        NoteClientClose(c, true);
+      }
+      return;
+    }
+  }
+
+  void DoReadRequest(Conn& c, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool timedOut = false;
+    for (;;) {
+      std::size_t end = c.inbuf.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::string request = c.inbuf.substr(0, end + 4);
+        c.inbuf.erase(0, end + 4);
+        Record(c, std::move(request), false);
+        return;
+      }
+      if (c.peerClosed) break;
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        timedOut = true;
+        break;
+      }
+      WaitResult w = Wait(c.fd, POLLIN, static_cast<int>(left), true);
+      if (w == WaitResult::kStopped) break;
+      if (w == WaitResult::kTimeout) {
+        timedOut = true;
+        break;
+      }
+      Pump(c);
+    }
+    std::string partial;
+    partial.swap(c.inbuf);
+    Record(c, std::move(partial), timedOut);
+  }
+
+  void Record(Conn& c, std::string request, bool timedOut) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ConnectionLog& log = logs[c.log];
+    if (timedOut) log.readRequestTimedOut = true;
+    if (!request.empty()) {
+      log.requests.push_back(request);
+      requests.push_back(std::move(request));
+    }
+    changed.notify_all();
+  }
+
+  void DoSend(Conn& c, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t r = send(c.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (r > 0) {
+        sent += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (Wait(c.fd, POLLOUT, -1, true) == WaitResult::kStopped) break;
+        continue;
+      }
+      if (r < 0 && (errno == EPIPE || errno == ECONNRESET)) NoteClientClose(c, errno == ECONNRESET);
+      break;
+    }
+    if (sent < bytes.size()) UpdateLog(c, [](ConnectionLog& l) { l.sendFailed = true; });
+  }
+
+  // Waits until the client closes the connection, timeoutMs pass (< 0: no limit) or
+  // the server stops. Bytes the client sends meanwhile are kept for ReadRequest.
+  void WaitForPeerClose(Conn& c, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    Pump(c);
+    while (!c.peerClosed) {
+      int left = -1;
+      if (timeoutMs >= 0) {
+        auto l =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (l <= 0) return;
+        left = static_cast<int>(l);
+      }
+      if (Wait(c.fd, POLLIN, left, true) != WaitResult::kReady) return;
+      Pump(c);
+    }
+  }
+
+  void CloseConn(Conn& c, bool reset) {
+    if (c.fd < 0) return;
+    Pump(c);  // a close that already arrived counts as the client's
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ConnectionLog& log = logs[c.log];
+      log.serverClosedAt = TickLocked();
+      log.clientClosedFirst = log.clientClosed;
+    }
+    if (reset) {
+      linger lg{1, 0};
+      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    } else {
+      shutdown(c.fd, SHUT_WR);
+      // Unread input would turn close() into a reset: take it first.
+      char buf[16384];
+      std::size_t drained = 0;
+      ssize_t r;
+      while (drained < (std::size_t{1} << 22) && (r = recv(c.fd, buf, sizeof buf, 0)) > 0) {
+        drained += static_cast<std::size_t>(r);
+      }
+    }
+    ::close(c.fd);
+    c.fd = -1;
+  }
+
+  void RunScript(Conn& c, const Script& script) {
+    for (const Step& step : script) {
+      if (stop.load()) break;
+      switch (step.kind) {
+        case Step::Kind::kReadRequest:
+          if (c.fd >= 0) DoReadRequest(c, step.ms);
+          break;
+        case Step::Kind::kSend:
+          if (c.fd >= 0) DoSend(c, step.bytes);
+          break;
+        case Step::Kind::kPause:
+          Wait(-1, 0, step.ms, true);
+          break;
+        case Step::Kind::kClose:
+          CloseConn(c, false);
+          break;
+        case Step::Kind::kReset:
+          CloseConn(c, true);
+          break;
+        case Step::Kind::kHoldOpen:
+          if (c.fd >= 0) WaitForPeerClose(c, step.ms);
+          break;
+        case Step::Kind::kWaitForClientClose:
+          if (c.fd >= 0) WaitForPeerClose(c, step.ms);
+          break;
+      }
+    }
+    CloseConn(c, false);
+  }
+
+  void Serve() {
+    std::size_t next = 0;
+    while (!stop.load()) {
+      WaitResult w = Wait(listenFd, POLLIN, -1, false);
+      if (w != WaitResult::kReady) break;
+      int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) continue;  // EAGAIN, ECONNABORTED, EINTR: wait again
+      Conn c;
+      c.fd = fd;
+      const bool scripted = next < scripts.size();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ConnectionLog log;
+        log.index = logs.size();
+        log.scripted = scripted;
+        if (pendingArrivalAt != 0) {
+          log.arrivedAt = pendingArrivalAt;
+          log.arrivedTime = pendingArrivalTime;
+          pendingArrivalAt = 0;
+        } else {
+          log.arrivedAt = TickLocked();
+          log.arrivedTime = Clock::now();
+        }
+        c.log = logs.size();
+        logs.push_back(std::move(log));
+        changed.notify_all();
+      }
+      if (scripted) {
+        RunScript(c, scripts[next]);
+      } else {
+        CloseConn(c, false);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      logs[c.log].done = true;
+      if (scripted) ++scriptsDone;
+      ++next;
+      changed.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    changed.notify_all();
+  }
+};
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts) : impl_(std::make_unique<Impl>()) {
+  impl_->scripts = std::move(scripts);
+  impl_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (impl_->listenFd < 0) throw SysError("socket");
+  int one = 1;
+  setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(impl_->listenFd, 16) != 0) {
+    auto e = SysError("bind/listen");
+    ::close(impl_->listenFd);
+    throw e;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+  impl_->port = ntohs(addr.sin_port);
+  SetNonBlocking(impl_->listenFd);
+  impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (impl_->wakeFd < 0) {
+    auto e = SysError("eventfd");
+    ::close(impl_->listenFd);
+    throw e;
+  }
+  impl_->thread = std::thread([impl = impl_.get()] { impl->Serve(); });
+}
+
+ScriptedServer::~ScriptedServer() { Stop(); }
+
+void ScriptedServer::Stop() {
+  std::lock_guard<std::mutex> lock(impl_->stopMutex);
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  impl_->stop.store(true);
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t r = write(impl_->wakeFd, &one, sizeof one);
+  if (impl_->thread.joinable()) impl_->thread.join();
+  ::close(impl_->listenFd);
+  ::close(impl_->wakeFd);
+}
+
+std::uint16_t ScriptedServer::Port() const noexcept { return impl_->port; }
+
+bool ScriptedServer::WaitUntilDone(int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return impl_->scriptsDone >= impl_->scripts.size(); });
+}
+
+std::vector<std::string> ScriptedServer::Requests() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->requests;
+}
+
+std::size_t ScriptedServer::ConnectionsAccepted() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->logs.size();
+}
+
+std::vector<ConnectionLog> ScriptedServer::Connections() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->logs;
+}
+
+}  // namespace testsupport
