@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace urldownload {
+
+// A new file that takes the place of a destination file only when it is complete.
+// The data goes to a temporary file created in the destination's folder under a
+// hidden name derived from the destination's name; Commit renames it over the
+// destination. A staged file that is not committed is removed when it goes away,
+// so a failed download leaves neither debris nor a damaged destination.
+class StagedFile {
+ public:
+  // Creates the temporary file; Error() tells whether that worked.
+  explicit StagedFile(std::string destination);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // The errno value of the first failure so far, 0 when there was none.
+  int Error() const { return error_; }
+
+  // Appends size bytes; false (and Error() set) when they could not all be written.
+  bool Write(const char* data, std::size_t size);
+
+  // Flushes the data to disk and renames the temporary file over the destination;
+  // false (and Error() set) on any failure, after which the temporary file is gone.
+  bool Commit();
+
+  const std::string& TemporaryPath() const { return temporaryPath_; }
+
+ private:
+  void Discard();
+
+  std::string destination_;
+  std::string temporaryPath_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace urldownload

@@ -1,0 +1,153 @@
+#include "urldownload/url_download.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "urldownload/staged_file.h"
+
+namespace urldownload {
+namespace {
+
+// libcurl's global set-up, done once for the process before the first download.
+bool GlobalInitOk() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ok;
+}
+
+long StatusFromFileError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kMediumFull;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kWriteFault;
+  }
+}
+
+long StatusFromHttpError(long responseCode) {
+  switch (responseCode) {
+    case 404:
+    case 410:
+      return kObjectNotFound;
+    case 401:
+    case 403:
+    case 407:
+      return kAccessDenied;
+    default:
+      return kDownloadFailure;
+  }
+}
+
+long StatusFromCurl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return kOk;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return kInvalidUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kResourceNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return kCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kConnectionTimeout;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return kRedirectFailed;
+    case CURLE_OUT_OF_MEMORY:
+      return kOutOfMemory;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      return kSecurityProblem;
+    default:
+      return kDownloadFailure;
+  }
+}
+
+size_t WriteToStagedFile(char* data, size_t size, size_t count, void* userdata) {
+  auto* file = static_cast<StagedFile*>(userdata);
+  // A short count makes libcurl end the transfer with CURLE_WRITE_ERROR.
+  return file->Write(data, size * count) ? size * count : 0;
+}
+
+struct EasyHandle {
+  CURL* handle = curl_easy_init();
+  ~EasyHandle() {
+    if (handle) curl_easy_cleanup(handle);
+  }
+};
+
+// Runs the transfer into file; returns the status.
+long Transfer(const char* url, StagedFile& file) {
+  EasyHandle easy;
+  if (!easy.handle) return kOutOfMemory;
+  CURL* curl = easy.handle;
+  bool setupOk = true;
+  auto set = [&](CURLoption option, auto value) {
+    setupOk = setupOk && curl_easy_setopt(curl, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, url);
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_FAILONERROR, 1L);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerSecond);
+  set(CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+  set(CURLOPT_NOPROGRESS, 1L);
+  set(CURLOPT_WRITEFUNCTION, &WriteToStagedFile);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&file));
+  if (!setupOk) return kFail;
+
+  const CURLcode code = curl_easy_perform(curl);
+  long responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  if (code == CURLE_WRITE_ERROR && file.Error() != 0) return StatusFromFileError(file.Error());
+  if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && responseCode >= 400)) {
+    return StatusFromHttpError(responseCode);
+  }
+  // After a connection was made, an unsupported protocol is the server's reply
+  // (HTTP/0.9, a redirect to a scheme not followed), not the URL given.
+  char* primaryIp = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &primaryIp);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && primaryIp != nullptr && *primaryIp != '\0') {
+    return kDownloadFailure;
+  }
+  return StatusFromCurl(code);
+}
+
+}  // namespace
+}  // namespace urldownload
+
+long URLDownloadToFileA(void* /*caller*/, const char* url, const char* fileName,
+                        unsigned long /*reserved*/, void* /*statusCallback*/) {
+  using namespace urldownload;
+  if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
+    return kInvalidArg;
+  }
+  if (!GlobalInitOk()) return kFail;
+
+  StagedFile file(fileName);
+  if (file.Error() != 0) return StatusFromFileError(file.Error());
+  const long status = Transfer(url, file);
+  if (status != kOk) return status;  // the staged file removes itself
+  if (!file.Commit()) return StatusFromFileError(file.Error());
+  return kOk;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The URL download service: fetches the resource that a URL names into a file, in
+// one blocking call.
+//
+// URLDownloadToFileA(caller, url, fileName, reserved, statusCallback) returns only
+// when the download has ended. It returns 0 exactly when the resource has been
+// fetched and written to fileName, and one of the negative status codes below on
+// any failure. caller, reserved and statusCallback are accepted for the call's
+// shape and ignored: there are no progress notifications and no cancelling.
+//
+// How a download runs (over libcurl):
+// - The URL is handed to libcurl unchanged: no escaping, nothing added.
+// - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
+//   protocols applies to redirect targets (no file: URLs).
+// - A reply status of 400 or more is a failure, and nothing is written.
+// - Connecting gives up after kConnectTimeoutSeconds; a transfer gives up once it
+//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds.
+// - Proxies are libcurl's own: the environment variables http_proxy, https_proxy,
+//   all_proxy and no_proxy as libcurl reads them.
+// - The body goes to a new temporary file beside fileName (a hidden name derived
+//   from fileName, created with the usual mode 0666 less the umask), which is
+//   renamed over fileName only when the whole download has succeeded. After a
+//   failure the temporary file is removed and an earlier fileName is left as it was.
+long URLDownloadToFileA(void* caller, const char* url, const char* fileName, unsigned long reserved,
+                        void* statusCallback);
+
+namespace urldownload {
+
+inline constexpr long kMaxRedirects = 10;
+inline constexpr long kConnectTimeoutSeconds = 30;
+inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
+inline constexpr long kLowSpeedTimeSeconds = 60;
+
+// Status codes: 32-bit HRESULT values as the Windows URL download service reports
+// them, sign-extended into a long.
+constexpr long Status(unsigned int hresult) { return static_cast<int>(hresult); }
+
+inline constexpr long kOk = 0;
+inline constexpr long kFail = Status(0x80004005);              // E_FAIL
+inline constexpr long kInvalidArg = Status(0x80070057);        // E_INVALIDARG: no URL or file name
+inline constexpr long kOutOfMemory = Status(0x8007000E);       // E_OUTOFMEMORY
+inline constexpr long kPathNotFound = Status(0x80070003);      // the destination folder is missing
+inline constexpr long kAccessDenied = Status(0x80070005);      // E_ACCESSDENIED: folder or server
+inline constexpr long kMediumFull = Status(0x80030070);        // STG_E_MEDIUMFULL
+inline constexpr long kWriteFault = Status(0x8003001D);        // STG_E_WRITEFAULT
+inline constexpr long kInvalidUrl = Status(0x800C0002);        // INET_E_INVALID_URL
+inline constexpr long kCannotConnect = Status(0x800C0004);     // INET_E_CANNOT_CONNECT
+inline constexpr long kResourceNotFound = Status(0x800C0005);  // INET_E_RESOURCE_NOT_FOUND: no host
+inline constexpr long kObjectNotFound = Status(0x800C0006);    // INET_E_OBJECT_NOT_FOUND: 404, 410
+inline constexpr long kDownloadFailure = Status(0x800C0008);   // INET_E_DOWNLOAD_FAILURE
+inline constexpr long kConnectionTimeout = Status(0x800C000B);  // INET_E_CONNECTION_TIMEOUT
+inline constexpr long kSecurityProblem = Status(0x800C000E);    // INET_E_SECURITY_PROBLEM
+inline constexpr long kRedirectFailed = Status(0x800C0014);     // INET_E_REDIRECT_FAILED
+
+}  // namespace urldownload

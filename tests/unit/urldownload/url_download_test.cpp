@@ -1,0 +1,212 @@
+#include "urldownload/url_download.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "scripted_server.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+std::string Reply(const std::string& statusLine, const std::string& body,
+                  const std::string& extraHeaders = "") {
+  return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+class UrlDownloadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The loopback server must be reached directly whatever proxy the machine uses.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    char pattern[] = "/tmp/urldownload_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    dest_ = dir_ / "metoda1.txt";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string UrlOf(const ScriptedServer& server, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+  }
+  long Download(const std::string& url, const fs::path& dest) {
+    return URLDownloadToFileA(nullptr, url.c_str(), dest.c_str(), 0, nullptr);
+  }
+
+  fs::path dir_;
+  fs::path dest_;
+};
+
+TEST_F(UrlDownloadTest, SuccessWritesTheBodyExactlyAndReplacesAnEarlierFile) {
+  const std::string body = PatternBytes(100000) + std::string("\0\r\n\xff", 4);
+  for (const std::string& content : {body, std::string()}) {
+    SCOPED_TRACE(content.size());
+    WriteAll(dest_, "from an earlier run");
+    ScriptedServer server({{ReadRequest(), Send(Reply("200 OK", content)), Close()}});
+    EXPECT_EQ(Download(UrlOf(server, "/testy/metoda1.txt"), dest_), 0);
+    EXPECT_EQ(ReadAll(dest_), content);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
+    ASSERT_TRUE(server.WaitUntilDone());
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /testy/metoda1.txt HTTP/1.1\r\n", 0), 0u)
+        << server.Requests()[0];
+  }
+}
+
+TEST_F(UrlDownloadTest, NewFileGetsTheUsualModeLessTheUmask) {
+  ScriptedServer server({{ReadRequest(), Send(Reply("200 OK", "x")), Close()}});
+  const mode_t old = umask(022);
+  const long status = Download(UrlOf(server, "/f"), dest_);
+  umask(old);
+  ASSERT_EQ(status, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(dest_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(UrlDownloadTest, FollowsRedirects) {
+  ScriptedServer server({
+      {ReadRequest(), Send(Reply("302 Found", "", "Location: /second\r\n")), Close()},
+      {ReadRequest(), Send(Reply("301 Moved Permanently", "", "Location: /third\r\n")), Close()},
+      {ReadRequest(), Send(Reply("200 OK", "redirected")), Close()},
+  });
+  EXPECT_EQ(Download(UrlOf(server, "/first"), dest_), 0);
+  EXPECT_EQ(ReadAll(dest_), "redirected");
+  ASSERT_TRUE(server.WaitUntilDone());
+  ASSERT_EQ(server.Requests().size(), 3u);
+  EXPECT_EQ(server.Requests()[2].rfind("GET /third ", 0), 0u);
+}
+
+TEST_F(UrlDownloadTest, EndlessRedirectsFailAfterABoundedCount) {
+  std::vector<Script> scripts(
+      urldownload::kMaxRedirects + 1,
+      {ReadRequest(), Send(Reply("302 Found", "", "Location: /again\r\n")), Close()});
+  ScriptedServer server(scripts);
+  WriteAll(dest_, "earlier");
+  EXPECT_EQ(Download(UrlOf(server, "/again"), dest_), urldownload::kRedirectFailed);
+  EXPECT_EQ(ReadAll(dest_), "earlier");
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
+}
+
+// Every failure leaves an earlier file byte for byte and no temporary file behind.
+TEST_F(UrlDownloadTest, ServerFailuresKeepTheEarlierFileAndLeaveNoDebris) {
+  struct Case {
+    const char* name;
+    Script script;
+    long expected;
+  };
+  const Case cases[] = {
+      {"404",
+       {ReadRequest(), Send(Reply("404 Not Found", "no such file")), Close()},
+       urldownload::kObjectNotFound},
+      {"500",
+       {ReadRequest(), Send(Reply("500 Internal Server Error", "oops")), Close()},
+       urldownload::kDownloadFailure},
+      {"403",
+       {ReadRequest(), Send(Reply("403 Forbidden", "")), Close()},
+       urldownload::kAccessDenied},
+      {"cut short",
+       {ReadRequest(),
+        Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\npartial"),
+        Close()},
+       urldownload::kDownloadFailure},
+      {"reset",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab"), Reset()},
+       urldownload::kDownloadFailure},
+      {"no reply", {ReadRequest(), Close()}, urldownload::kDownloadFailure},
+      {"garbage",
+       {ReadRequest(), Send("SSH-2.0-OpenSSH\r\n\r\n"), Close()},
+       urldownload::kDownloadFailure},
+      {"redirect to a local file",
+       {ReadRequest(), Send(Reply("302 Found", "", "Location: file:///etc/hostname\r\n")), Close()},
+       urldownload::kDownloadFailure},
+  };
+  const std::string earlier = std::string("earlier \0 run\r\n", 15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dest_, earlier);
+    ScriptedServer server({c.script});
+    const long status = Download(UrlOf(server, "/testy/metoda1.txt"), dest_);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(ReadAll(dest_), earlier);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
+  }
+}
+
+TEST_F(UrlDownloadTest, RefusedConnectionFails) {
+  std::string url;
+  {
+    ScriptedServer server({});
+    url = UrlOf(server, "/testy/metoda1.txt");
+  }  // nobody listens on that port any more
+  EXPECT_EQ(Download(url, dest_), urldownload::kCannotConnect);
+  EXPECT_FALSE(fs::exists(dest_));
+  EXPECT_TRUE(Entries(dir_).empty());
+}
+
+TEST_F(UrlDownloadTest, UnwritableDestinationFails) {
+  WriteAll(dir_ / "plain-file", "a file, not a folder");
+  fs::create_directory(dir_ / "metoda1.txt");  // the destination is a folder
+  struct Case {
+    const char* name;
+    fs::path dest;
+    long expected;
+  };
+  const Case cases[] = {
+      {"missing folder", dir_ / "missing" / "metoda1.txt", urldownload::kPathNotFound},
+      {"path under a file", dir_ / "plain-file" / "metoda1.txt", urldownload::kPathNotFound},
+      {"destination is a folder", dir_ / "metoda1.txt", urldownload::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({{ReadRequest(), Send(Reply("200 OK", "body")), Close()}});
+    EXPECT_EQ(Download(UrlOf(server, "/f"), c.dest), c.expected);
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"metoda1.txt", "plain-file"}));
+    EXPECT_TRUE(fs::is_directory(dir_ / "metoda1.txt"));
+    EXPECT_EQ(ReadAll(dir_ / "plain-file"), "a file, not a folder");
+  }
+}
+
+TEST_F(UrlDownloadTest, MissingOrMalformedArgumentsFailWithoutACrash) {
+  const std::string dest = dest_.string();
+  EXPECT_EQ(URLDownloadToFileA(nullptr, nullptr, dest.c_str(), 0, nullptr),
+            urldownload::kInvalidArg);
+  EXPECT_EQ(URLDownloadToFileA(nullptr, "", dest.c_str(), 0, nullptr), urldownload::kInvalidArg);
+  EXPECT_EQ(URLDownloadToFileA(nullptr, "http://127.0.0.1:1/", nullptr, 0, nullptr),
+            urldownload::kInvalidArg);
+  EXPECT_EQ(URLDownloadToFileA(nullptr, "http://127.0.0.1:1/", "", 0, nullptr),
+            urldownload::kInvalidArg);
+  EXPECT_EQ(URLDownloadToFileA(nullptr, "not a url", dest.c_str(), 0, nullptr),
+            urldownload::kInvalidUrl);
+  EXPECT_EQ(URLDownloadToFileA(nullptr, "gopherx://host/", dest.c_str(), 0, nullptr),
+            urldownload::kInvalidUrl);
+  EXPECT_TRUE(Entries(dir_).empty());
+}
+
+}  // namespace
