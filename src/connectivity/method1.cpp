@@ -1,0 +1,25 @@
+#include "connectivity/method1.h"
+
+#include "connectivity/folder_part.h"
+#include "connectivity/test_urls.h"
+#include "urldownload/url_download.h"
+
+namespace {
+
+constexpr const char kDestinationFileName[] = "metoda1.txt";
+constexpr const char kWorks[] = "Dziala";
+constexpr const char kDoesNotWork[] = "Nie dziala";
+
+}  // namespace
+
+std::string RunMethod1(const std::string& programPath) {
+  return RunMethod1(programPath, Method1Url());
+}
+
+std::string RunMethod1(const std::string& programPath, const std::string& url) {
+  // The folder part keeps its trailing delimiter, so the name follows it directly.
+  const std::string destination =
+      FolderPart(programPath, kPosixPathDelimiters) + kDestinationFileName;
+  const long status = URLDownloadToFileA(nullptr, url.c_str(), destination.c_str(), 0, nullptr);
+  return status == 0 ? kWorks : kDoesNotWork;
+}

@@ -1,0 +1,97 @@
+#include "connectivity/method1.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "scripted_server.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class Method1Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    char pattern[] = "/tmp/method1_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = (dir_ / "Project1").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string UrlOf(const ScriptedServer& server) {
+    return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+  }
+
+  fs::path dir_;
+  std::string program_;
+};
+
+TEST_F(Method1Test, DownloadsBesideTheProgramAndSaysItWorksEachTime) {
+  ScriptedServer server({
+      {ReadRequest(), Send(Ok("first")), Close()},
+      {ReadRequest(), Send(Ok("")), Close()},
+  });
+  EXPECT_EQ(RunMethod1(program_, UrlOf(server)), "Dziala");
+  EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "first");
+  // A second run downloads to the same path; the content is never judged.
+  EXPECT_EQ(RunMethod1(program_, UrlOf(server)), "Dziala");
+  EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "");
+  ASSERT_TRUE(server.WaitUntilDone());
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[0].rfind("GET /testy/metoda1.txt HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
+  std::ofstream(dir_ / "metoda1.txt") << "earlier";
+  std::string downUrl;
+  {
+    ScriptedServer server({});
+    downUrl = UrlOf(server);
+  }
+  EXPECT_EQ(RunMethod1(program_, downUrl), "Nie dziala");
+
+  ScriptedServer notFound({{ReadRequest(),
+                            Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                 "Connection: close\r\n\r\n"),
+                            Close()}});
+  EXPECT_EQ(RunMethod1(program_, UrlOf(notFound)), "Nie dziala");
+
+  EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Method1Test, SaysItDoesNotWorkWhenTheProgramFolderCannotBeWritten) {
+  ScriptedServer server({{ReadRequest(), Send(Ok("body")), Close()}});
+  EXPECT_EQ(RunMethod1((dir_ / "missing" / "Project1").string(), UrlOf(server)), "Nie dziala");
+}
+
+TEST_F(Method1Test, ProgramPathWithoutFolderDownloadsIntoTheCurrentFolder) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  ScriptedServer server({{ReadRequest(), Send(Ok("here")), Close()}});
+  const std::string verdict = RunMethod1("Project1", UrlOf(server));
+  fs::current_path(previous);
+  EXPECT_EQ(verdict, "Dziala");
+  EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "here");
+}
+
+}  // namespace
