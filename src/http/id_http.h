@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "http/errors.h"
+
+class CookieStore;
+struct CredentialSlots;
 
 // Settings of the HTTP client; the defaults are the component's own, and the
 // program's stored settings are applied over them (connectivity/client_settings).
@@ -37,7 +41,7 @@ using TIdBodySink = std::function<void(std::string_view piece)>;
 // challenge answered, a cookie store and credential state kept for its lifetime,
 // and at most one idle connection kept between calls.
 class TIdHTTP {
-public:
+ public:
   TIdHTTP();
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
@@ -68,7 +72,17 @@ public:
   // Closes a connection left open; harmless when none is.
   void Disconnect() noexcept;
 
-private:
+  // A failing reply's body is read whole, but the protocol error keeps at most this
+  // many of its first bytes: a server must not be able to make an error message
+  // hold gigabytes.
+  static constexpr std::size_t kMaxKeptErrorBody = 1024 * 1024;
+
+  // What the client carries from one call to the next (read-only views for tests).
+  // The cookie store is absent until the first header block has been read.
+  const CookieStore* Cookies() const;
+  const CredentialSlots& Credentials() const;
+
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

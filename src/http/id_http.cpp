@@ -1,0 +1,140 @@
+#include "http/id_http.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "http/cookies.h"
+#include "http/credentials.h"
+#include "http/reply_reader.h"
+#include "http/reply_rules.h"
+#include "http/request_head.h"
+#include "http/text_util.h"
+#include "http/url.h"
+#include "net/tcp_client.h"
+
+namespace {
+
+// The one wait bound that the client sets itself: reading a failing reply's body.
+constexpr int kErrorBodyReadTimeoutMs = 2000;
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+struct TIdHTTP::Impl {
+  TcpClient connection;
+  std::string host;
+  std::unique_ptr<CookieStore> cookies;
+  CredentialSlots credentials;
+  // False once an exchange on the open connection ended before its reply had been
+  // read to the end: such a connection is never used again.
+  bool connectionClean = false;
+};
+
+TIdHTTP::TIdHTTP() : impl_(std::make_unique<Impl>()) {}
+TIdHTTP::~TIdHTTP() { Disconnect(); }
+
+const std::string& TIdHTTP::Host() const { return impl_->host; }
+void TIdHTTP::SetHost(const std::string& host) { impl_->host = host; }
+void TIdHTTP::Disconnect() noexcept { impl_->connection.Disconnect(); }
+const CookieStore* TIdHTTP::Cookies() const { return impl_->cookies.get(); }
+const CredentialSlots& TIdHTTP::Credentials() const { return impl_->credentials; }
+
+std::string TIdHTTP::Get(const std::string& url) {
+  std::string body;
+  Get(url, [&body](std::string_view piece) { body.append(piece); });
+  return body;
+}
+
+void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
+  Impl& s = *impl_;
+  TcpClient& connection = s.connection;
+
+  // Preparing the request.
+  const UrlParts parts = SplitUrl(url);
+  if (!parts.scheme.empty() && !httptext::IEquals(parts.scheme, "http")) {
+    throw EIdException("Protocol not supported: " + parts.scheme);
+  }
+  const int port = PortNumber(parts);
+  if (!httptext::IEquals(s.host, parts.host) || Port != port) connection.Disconnect();
+  s.host = parts.host;
+  Port = port;
+  Request.ContentLength = -1;
+
+  const CookieOrigin origin{parts.host, parts.path + parts.document};
+  std::string cookieLine;
+  if (AllowCookies && s.cookies) {
+    s.cookies->DropExpired(Now());
+    cookieLine = s.cookies->CookieHeader(parts.host, parts.path);
+  }
+  const std::string head = BuildRequestHead({
+      .target = parts.Target(),
+      .protocolVersion = ProtocolVersion == TIdHTTPProtocolVersion::pv1_0 ? "1.0" : "1.1",
+      .contentType = Request.ContentType,
+      .host = HostHeaderValue(parts),
+      .accept = Request.Accept,
+      .userAgent = Request.UserAgent,
+      .authorization = s.credentials.request,
+      .proxyAuthorization = s.credentials.proxy,
+      .cookie = cookieLine,
+  });
+
+  HeaderList lastHeaders;
+  // The persistence rule, applied after every exchange, failed ones too.
+  const auto settle = [&] {
+    connection.SetReadTimeout(ReadTimeout);
+    if (!KeepConnectionOpen(lastHeaders, connection.ClosedGracefully())) connection.Disconnect();
+  };
+
+  try {
+    if (!connection.Connected() || !s.connectionClean) {
+      connection.Connect(parts.host, static_cast<std::uint16_t>(port));
+    }
+    s.connectionClean = false;
+    connection.SetReadTimeout(ReadTimeout);
+    connection.Write(head);
+
+    ReplyHead reply;
+    do {
+      reply = ReadReplyHead(connection, MaxLineLength);
+      if (AllowCookies) {
+        if (!s.cookies) s.cookies = std::make_unique<CookieStore>();
+        const std::int64_t now = Now();
+        for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
+          for (const std::string& value : reply.headers.Values(name)) {
+            if (auto cookie = ParseSetCookie(value, origin, now)) s.cookies->Store(*cookie);
+          }
+        }
+      }
+    } while (reply.statusCode == 100);
+    lastHeaders = reply.headers;
+
+    if (reply.closedInHead && reply.statusCode >= 200 && reply.statusCode <= 299) {
+      throw EIdException(kUndefinedSituation);
+    }
+    const ReplyOutcome outcome = DecideOutcome(reply.statusCode, reply.headers);
+    const BodyPlan plan = PlanBody(reply.statusCode, reply.headers);
+    if (outcome == ReplyOutcome::kSuccess) {
+      ReadBody(connection, plan, MaxLineLength, sink);
+      s.connectionClean = true;
+    } else {
+      if (outcome == ReplyOutcome::kChallenge) {
+        TakeChallenge(s.credentials, reply.statusCode, reply.headers.Values("WWW-Authenticate"),
+                      reply.headers.Values("Proxy-Authenticate"));
+      }
+      std::string body;
+      connection.SetReadTimeout(kErrorBodyReadTimeoutMs);
+      ReadBody(connection, plan, MaxLineLength, [&body](std::string_view piece) {
+        if (body.size() < kMaxKeptErrorBody) {
+          body.append(piece.substr(0, kMaxKeptErrorBody - body.size()));
+        }
+      });
+      s.connectionClean = true;
+      throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
+    }
+  } catch (...) {
+    settle();
+    throw;
+  }
+  settle();
+}

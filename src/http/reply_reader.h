@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "http/header_list.h"
+#include "http/reply_rules.h"
+
+class TcpClient;
+
+// One status line and the header block after it.
+struct ReplyHead {
+  std::string statusLine;  // as received, without its line break
+  int statusCode = -1;
+  HeaderList headers;
+  // The server closed the connection inside the header block, after the status
+  // line and at least one further byte: the block ended at the close.
+  bool closedInHead = false;
+};
+
+// Reads a status line and its header block; a line ends at LF, a CR before it is
+// dropped. Raises EIdConnClosedGracefully when the server closes the connection
+// before the status line is complete or right after it, and
+// EIdReadLnMaxLineLengthExceeded for a line longer than maxLineLength.
+ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength);
+
+using BodyPieceSink = std::function<void(std::string_view piece)>;
+
+// Reads a body by plan, handing it to sink piece by piece (never more than a read
+// buffer at a time). A Content-Length body cut short by the close ends quietly; a
+// chunked body cut short before the line after its last chunk raises
+// EIdConnClosedGracefully.
+void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
+              const BodyPieceSink& sink);
