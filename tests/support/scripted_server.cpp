@@ -24,6 +24,9 @@ Step Pause(int ms) { return Step{Step::Kind::kPause, {}, ms}; }
 Step Close() { return Step{Step::Kind::kClose, {}, 0}; }
 Step Reset() { return Step{Step::Kind::kReset, {}, 0}; }
 Step HoldOpen(int ms) { return Step{Step::Kind::kHoldOpen, {}, ms}; }
+Step WaitForNextConnection(int timeoutMs) {
+  return Step{Step::Kind::kWaitForNextConnection, {}, timeoutMs};
+}
 Step WaitForClientClose(int timeoutMs) {
   return Step{Step::Kind::kWaitForClientClose, {}, timeoutMs};
 }
@@ -98,7 +101,13 @@ struct ScriptedServer::Impl {
   // Waits for events on fd (or only for the stop signal when fd < 0) at most timeoutMs
   // (< 0: until stopped). While a script runs, a connection waiting to be accepted is
   // noticed and its arrival numbered.
-  WaitResult Wait(int fd, short events, int timeoutMs, bool watchArrivals) {
+  bool ArrivalNoticed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pendingArrivalAt != 0;
+  }
+
+  WaitResult Wait(int fd, short events, int timeoutMs, bool watchArrivals,
+                  bool waitForArrival = false) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
       if (stop.load()) return WaitResult::kStopped;
@@ -111,11 +120,8 @@ struct ScriptedServer::Impl {
         fds[n++] = pollfd{fd, events, 0};
       }
       int listenSlot = -1;
-      bool noticed;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        noticed = pendingArrivalAt != 0;
-      }
+      const bool noticed = ArrivalNoticed();
+      if (watchArrivals && waitForArrival && noticed) return WaitResult::kReady;
       if (watchArrivals && !noticed) {
         listenSlot = static_cast<int>(n);
         fds[n++] = pollfd{listenFd, POLLIN, 0};
@@ -133,12 +139,16 @@ struct ScriptedServer::Impl {
         return WaitResult::kStopped;
       }
       if (stop.load() || (fds[0].revents & POLLIN)) return WaitResult::kStopped;
-      if (listenSlot >= 0 && (fds[listenSlot].revents & POLLIN)) {
+      // When the connection and the listener turn ready together, their order is
+      // unknown: the connection's event (such as the client's close) counts first.
+      const bool fdReady = fdSlot >= 0 && fds[fdSlot].revents != 0;
+      if (listenSlot >= 0 && (fds[listenSlot].revents & POLLIN) && !fdReady) {
         std::lock_guard<std::mutex> lock(mutex);
         pendingArrivalAt = TickLocked();
         pendingArrivalTime = Clock::now();
       }
-      if (fdSlot >= 0 && fds[fdSlot].revents != 0) return WaitResult::kReady;
+      if (fdReady) return WaitResult::kReady;
+      if (watchArrivals && fd < 0 && waitForArrival && ArrivalNoticed()) return WaitResult::kReady;
       if (timeoutMs >= 0 && Clock::now() >= deadline) return WaitResult::kTimeout;
     }
   }
@@ -304,6 +314,9 @@ struct ScriptedServer::Impl {
           break;
         case Step::Kind::kWaitForClientClose:
           if (c.fd >= 0) WaitForPeerClose(c, step.ms);
+          break;
+        case Step::Kind::kWaitForNextConnection:
+          Wait(-1, 0, step.ms, true, true);
           break;
       }
     }

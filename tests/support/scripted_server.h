@@ -16,6 +16,8 @@
 //   HoldOpen(ms)           keep the connection open, sending nothing, until the client
 //                          closes it, ms pass or the server is destroyed
 //   WaitForClientClose(ms) wait (bounded) for the client's FIN or RST and record it
+//   WaitForNextConnection(ms)  wait (bounded) until the client has opened the next
+//                          connection (it waits to be served); this one stays open
 //
 // A script that ends with the connection still open closes it as Close() does.
 // Every wait is bounded and the destructor stops the thread promptly.
@@ -41,7 +43,10 @@
 // ReadRequest, Pause, HoldOpen, WaitForClientClose, a blocked Send), so arrivedAt is
 // honest even though the connection is served only after the earlier one.
 // A client's close is noticed only while a step reads or waits on the connection:
-// use WaitForClientClose (or HoldOpen) where the time of the close matters.
+// use WaitForClientClose (or HoldOpen) where the time of the close matters. When the
+// close and the next arrival turn up in the same wait, their true order is unknown and
+// the close counts first; a client that opens the next connection while the current
+// one is still open is caught when the close comes later (or never).
 
 #include <chrono>
 #include <cstddef>
@@ -53,7 +58,16 @@
 namespace testsupport {
 
 struct Step {
-  enum class Kind { kReadRequest, kSend, kPause, kClose, kReset, kHoldOpen, kWaitForClientClose };
+  enum class Kind {
+    kReadRequest,
+    kSend,
+    kPause,
+    kClose,
+    kReset,
+    kHoldOpen,
+    kWaitForClientClose,
+    kWaitForNextConnection
+  };
   Kind kind;
   std::string bytes;  // kSend
   int ms = 0;         // kReadRequest, kPause, kHoldOpen, kWaitForClientClose
@@ -66,6 +80,7 @@ Step Close();
 Step Reset();
 Step HoldOpen(int ms);
 Step WaitForClientClose(int timeoutMs = 5000);
+Step WaitForNextConnection(int timeoutMs = 5000);
 
 using Script = std::vector<Step>;
 

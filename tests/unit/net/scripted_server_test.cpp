@@ -121,15 +121,18 @@ TEST(ScriptedServer, OrdersTheClientsCloseBeforeTheNextConnection) {
 }
 
 TEST(ScriptedServer, NoticesASecondConnectionArrivingWhileTheFirstIsOpen) {
-  ScriptedServer server({{ReadRequest(), Send("a"), WaitForClientClose()}, {Close()}});
+  ScriptedServer server({
+      {ReadRequest(), Send("a"), WaitForNextConnection(), Send("b"), WaitForClientClose()},
+      {Close()},
+  });
   int a = ConnectTo(server.Port());
   SendAll(a, "1\r\n\r\n");
   char c;
   ASSERT_EQ(recv(a, &c, 1, 0), 1);
   int b = ConnectTo(server.Port());  // the first is still open
   ASSERT_GE(b, 0);
-  // The server waits on the first connection and sees the second one's arrival on its
-  // next poll, at the latest together with the close below: the arrival counts first.
+  ASSERT_EQ(recv(a, &c, 1, 0), 1);  // "b": the server has seen the second arrive
+  EXPECT_EQ(c, 'b');
   close(a);
   ASSERT_TRUE(server.WaitUntilDone());
   auto conns = server.Connections();

@@ -1,0 +1,260 @@
+// The TCP client against real sockets: scripted loopback servers, a refused port and
+// an unresolvable name.
+
+#include "net/tcp_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "net/errors.h"
+#include "net/socket_errors.h"
+#include "scripted_server.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr std::size_t kMaxLine = 16384;
+
+// Runs f and returns the socket-error code it raised, or -1 when it raised none.
+template <class F>
+int SocketErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const EIdSocketError& e) {
+    EXPECT_EQ(e.Message(), SocketErrorMessage(e.LastError()));
+    return e.LastError();
+  }
+  return -1;
+}
+
+// A loopback port with nothing listening: bound once, then released.
+std::uint16_t UnusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+void SleepMs(int ms) { poll(nullptr, 0, ms); }
+
+}  // namespace
+
+TEST(TcpClientConnect, RefusedPortGives10061) {
+  TcpClient client;
+  try {
+    client.Connect("127.0.0.1", UnusedPort());
+    FAIL() << "connected to a closed port";
+  } catch (const EIdSocketError& e) {
+    EXPECT_EQ(e.LastError(), 10061);
+    EXPECT_EQ(e.Message(), "Socket Error # 10061\r\nConnection refused.");
+  }
+  EXPECT_FALSE(client.Connected());
+}
+
+TEST(TcpClientConnect, UnresolvableNameGivesHostNotFound) {
+  TcpClient client;
+  try {
+    client.Connect("p1-no-such-host.invalid", 80);
+    FAIL() << "resolved a name under .invalid";
+  } catch (const EIdSocketError& e) {
+    // A working resolver says the name does not exist; a sandbox without any resolver
+    // may only report a temporary failure. Either way the message has the code's form.
+    if (e.LastError() == 11001) {
+      EXPECT_EQ(e.Message(), "Socket Error # 11001\r\nHost not found.");
+    } else {
+      EXPECT_TRUE(e.LastError() == 11002 || e.LastError() == 11003) << e.LastError();
+      EXPECT_EQ(e.Message(), SocketErrorMessage(e.LastError()));
+    }
+  }
+  EXPECT_FALSE(client.Connected());
+}
+
+TEST(TcpClientConnect, ReconnectClosesTheOldConnectionAndEmptiesTheBuffer) {
+  ScriptedServer server({
+      {Send("stale line\r\n"), WaitForClientClose()},
+      {Send("fresh\r\n"), Close()},
+  });
+  TcpClient client;
+  client.Connect("localhost", server.Port());
+  std::string out;
+  ASSERT_EQ(client.ReadBytes(out, 2), 2u);  // the rest of the line may sit in the buffer
+  client.Connect("127.0.0.1", server.Port());
+  std::string line;
+  ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+  EXPECT_EQ(line, "fresh");
+  ASSERT_TRUE(server.WaitUntilDone());
+  auto conns = server.Connections();
+  ASSERT_EQ(conns.size(), 2u);
+  EXPECT_TRUE(conns[0].clientClosedFirst);
+  EXPECT_LT(conns[0].clientClosedAt, conns[1].arrivedAt);
+}
+
+TEST(TcpClientRead, LinesEndAtLfWithACrBeforeItDropped) {
+  ScriptedServer server({{ReadRequest(), Send("one\r\ntwo\n\r\nbare\rcr\n\nlast"), Close()}});
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  client.Write("GET / HTTP/1.1\r\n\r\n");
+  std::string line;
+  const char* expected[] = {"one", "two", "", "bare\rcr", ""};
+  for (const char* e : expected) {
+    ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+    EXPECT_EQ(line, e);
+  }
+  // The close mid-line: false with the bytes that did arrive.
+  EXPECT_FALSE(client.ReadLn(line, kMaxLine));
+  EXPECT_EQ(line, "last");
+  EXPECT_TRUE(client.ClosedGracefully());
+  EXPECT_TRUE(client.Connected());
+  EXPECT_FALSE(client.ReadLn(line, kMaxLine));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"GET / HTTP/1.1\r\n\r\n"});
+}
+
+TEST(TcpClientRead, LineLengthLimit) {
+  struct Case {
+    const char* name;
+    std::string line;  // as sent, LF included
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"16384 bytes with the CR", LineOfLength(kMaxLine), true},
+      {"16385 bytes with the CR", LineOfLength(kMaxLine + 1), false},
+      {"16384 bytes without a CR", PatternBytes(kMaxLine) + "\n", true},
+      {"16385 bytes without a CR", PatternBytes(kMaxLine + 1) + "\n", false},
+      {"a short line", "abc\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Sent in pieces so that the line spans several receives.
+    const std::size_t cut = std::min<std::size_t>(1000, c.line.size());
+    ScriptedServer server({{Send(c.line.substr(0, cut)), Pause(20), Send(c.line.substr(cut)),
+                            Send("next\r\n"), Close()}});
+    TcpClient client;
+    client.Connect("127.0.0.1", server.Port());
+    std::string line;
+    if (c.accepted) {
+      ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+      std::string expected = c.line.substr(0, c.line.size() - 1);
+      if (!expected.empty() && expected.back() == '\r') expected.pop_back();
+      EXPECT_EQ(line, expected);
+      ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+      EXPECT_EQ(line, "next");
+    } else {
+      EXPECT_THROW(client.ReadLn(line, kMaxLine), EIdReadLnMaxLineLengthExceeded);
+    }
+  }
+}
+
+TEST(TcpClientRead, TooLongLineFailsWithoutWaitingForMore) {
+  // 16385 bytes without a LF, then silence: they alone decide. A client that waited
+  // for more would run into its read timeout instead.
+  ScriptedServer server({{Send(PatternBytes(kMaxLine + 1)), HoldOpen(20000)}});
+  TcpClient client;
+  client.SetReadTimeout(10000);
+  client.Connect("127.0.0.1", server.Port());
+  std::string line;
+  EXPECT_THROW(client.ReadLn(line, kMaxLine), EIdReadLnMaxLineLengthExceeded);
+}
+
+TEST(TcpClientRead, SilenceOutlastingTheReadTimeout) {
+  // 16384 bytes without a LF do not decide yet: the client waits, and times out.
+  ScriptedServer server({{Send(PatternBytes(kMaxLine)), HoldOpen(20000)}});
+  TcpClient client;
+  client.SetReadTimeout(100);
+  client.Connect("127.0.0.1", server.Port());
+  std::string line;
+  try {
+    client.ReadLn(line, kMaxLine);
+    FAIL() << "no time-out";
+  } catch (const EIdReadTimeout& e) {
+    EXPECT_EQ(e.Message(), "Read Timeout");
+  }
+  // The buffered bytes are still there; the wait for more times out again.
+  std::string out;
+  EXPECT_THROW(client.ReadBytes(out, kMaxLine + 1), EIdReadTimeout);
+  EXPECT_EQ(out, PatternBytes(kMaxLine));
+  EXPECT_TRUE(client.Connected());
+  EXPECT_FALSE(client.ClosedGracefully());
+}
+
+TEST(TcpClientRead, ResetByThePeerGives10054) {
+  ScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200"), Pause(20), Reset()}});
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  client.Write("GET / HTTP/1.1\r\n\r\n");
+  std::string line;
+  EXPECT_EQ(SocketErrorOf([&] { client.ReadLn(line, kMaxLine); }), 10054);
+  EXPECT_FALSE(client.ClosedGracefully());
+}
+
+TEST(TcpClientRead, ReadBytesAndReadSome) {
+  const std::string body = PatternBytes(200000);
+  ScriptedServer server({
+      {Send(body), Close()},
+      {Send("0123456789"), Close()},
+  });
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  std::string out = "kept:";
+  ASSERT_EQ(client.ReadBytes(out, body.size()), body.size());  // appends, across receives
+  EXPECT_EQ(out, "kept:" + body);
+  out.clear();
+  EXPECT_EQ(client.ReadSome(out, 100), 0u);
+  EXPECT_TRUE(client.ClosedGracefully());
+
+  // Short at the close: what arrived, and no error.
+  client.Connect("127.0.0.1", server.Port());
+  EXPECT_FALSE(client.ClosedGracefully());
+  out.clear();
+  ASSERT_EQ(client.ReadSome(out, 4), 4u);
+  EXPECT_EQ(out, "0123");
+  EXPECT_EQ(client.ReadBytes(out, 100), 6u);
+  EXPECT_EQ(out, "0123456789");
+  EXPECT_TRUE(client.ClosedGracefully());
+  EXPECT_EQ(client.ReadBytes(out, 1), 0u);
+}
+
+TEST(TcpClientWrite, AfterThePeersCloseRaisesWithoutSigpipe) {
+  ScriptedServer server({{Close()}});
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  std::string out;
+  ASSERT_EQ(client.ReadSome(out, 10), 0u);  // the server's FIN is here
+  // The first write may still be taken; the peer's reset makes a later one fail. A
+  // SIGPIPE would end the test program here.
+  int code = -1;
+  for (int i = 0; i < 200 && code == -1; ++i) {
+    code = SocketErrorOf([&] { client.Write(std::string(1000, 'x')); });
+    if (code == -1) SleepMs(5);
+  }
+  EXPECT_TRUE(code == 10054 || code == 10058 || code == 10053) << code;
+}
+
+TEST(TcpClientState, DisconnectIsIdempotentAndIoAfterItFails) {
+  ScriptedServer server({{HoldOpen(20000)}});
+  TcpClient client;
+  EXPECT_FALSE(client.Connected());
+  client.Disconnect();
+  client.Connect("127.0.0.1", server.Port());
+  EXPECT_TRUE(client.Connected());
+  client.Disconnect();
+  client.Disconnect();
+  EXPECT_FALSE(client.Connected());
+  std::string out;
+  EXPECT_EQ(SocketErrorOf([&] { client.ReadSome(out, 1); }), 10057);
+  EXPECT_EQ(SocketErrorOf([&] { client.Write("x"); }), 10057);
+  ASSERT_TRUE(server.WaitUntilDone());
+  EXPECT_TRUE(server.Connections()[0].clientClosedFirst);
+}
