@@ -20,7 +20,9 @@
 //                          connection (it waits to be served); this one stays open
 //
 // A script that ends with the connection still open closes it as Close() does.
-// Every wait is bounded and the destructor stops the thread promptly.
+// Every wait ends when its time is up or, at the latest, when the server is stopped: the
+// destructor (or Stop()) ends a waiting step at once and joins the thread, so a test
+// never hangs on the server. A Send that the client does not read blocks only until then.
 //
 // Example, a table of cases in a test:
 //
