@@ -1,10 +1,8 @@
 #include "connectivity/method2.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "build_config.h"
 #include "connectivity/test_urls.h"
+#include "http/body_sinks.h"
 #include "http/id_http.h"
 
 namespace {
@@ -18,10 +16,6 @@ std::string RunMethod2(TIdHTTP& client) {
   client.SetHost(TestServerDomain);
   // The whole body is read off the wire, but only what is shown is kept.
   std::string shown;
-  client.Get(Method2Url(), [&shown](std::string_view piece) {
-    if (shown.size() < kDisplayLength) {
-      shown.append(piece.substr(0, kDisplayLength - shown.size()));
-    }
-  });
+  client.Get(Method2Url(), KeepFirstBytes(shown, kDisplayLength));
   return shown;
 }

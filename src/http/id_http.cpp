@@ -37,6 +37,7 @@ TIdHTTP::~TIdHTTP() { Disconnect(); }
 const std::string& TIdHTTP::Host() const { return impl_->host; }
 void TIdHTTP::SetHost(const std::string& host) { impl_->host = host; }
 void TIdHTTP::Disconnect() noexcept { impl_->connection.Disconnect(); }
+bool TIdHTTP::Connected() const noexcept { return impl_->connection.Connected(); }
 const CookieStore* TIdHTTP::Cookies() const { return impl_->cookies.get(); }
 const CredentialSlots& TIdHTTP::Credentials() const { return impl_->credentials; }
 

@@ -71,6 +71,8 @@ class TIdHTTP {
 
   // Closes a connection left open; harmless when none is.
   void Disconnect() noexcept;
+  // Whether a connection is open (left open by the last call).
+  bool Connected() const noexcept;
 
   // A failing reply's body is read whole, but the protocol error keeps at most this
   // many of its first bytes: a server must not be able to make an error message

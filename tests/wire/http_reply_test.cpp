@@ -1,0 +1,298 @@
+// Replies of every kind against the HTTP client over loopback: what the GET returns
+// or which error it raises, with which message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_server.h"
+#include "wire_util.h"
+
+namespace {
+
+using namespace testsupport;
+using wire::Outcome;
+
+constexpr char kOk[] = "";  // expected error class of a success
+constexpr char kProtocol[] = "EIdHTTPProtocolException";
+constexpr char kClosed[] = "EIdConnClosedGracefully";
+constexpr char kClosedText[] = "Connection Closed Gracefully.";
+
+struct ReplyCase {
+  const char* name;
+  Script script;
+  std::string errorClass;  // kOk for a success
+  std::string expected;    // the body kept, or the error's message
+  std::size_t keep = std::string::npos;
+};
+
+std::string Head(const std::string& statusAndHeaders) { return statusAndHeaders + "\r\n\r\n"; }
+
+std::vector<ReplyCase> Cases() {
+  const std::string big = PatternBytes(100000);
+  return {
+      {"content length",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 5") + "Hello"),
+        HoldOpen(5000)},
+       kOk,
+       "Hello"},
+      {"content length, rest ignored",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 3") + "abcdef"),
+        HoldOpen(5000)},
+       kOk,
+       "abc"},
+      {"first 14 bytes kept",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 16") +
+             std::string("0123\r\n\0x9abcdefg", 16)),
+        HoldOpen(5000)},
+       kOk,
+       std::string("0123\r\n\0x9abcde", 14),
+       14},
+      {"exactly 14 bytes",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 14") + "abcdefghijklmn"),
+        HoldOpen(5000)},
+       kOk,
+       "abcdefghijklmn",
+       14},
+      {"large body read whole, 14 kept",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 100000") + big),
+        HoldOpen(5000)},
+       kOk,
+       big.substr(0, 14),
+       14},
+      {"chunked, joined before the cut",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") +
+             "3\r\nabc\r\ne ; ext\r\ndefghijklmnopq\r\n0\r\n\r\n"),
+        HoldOpen(5000)},
+       kOk,
+       "abcdefghijklmn",
+       14},
+      {"chunked, one trailer line read",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") +
+             "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n"),
+        HoldOpen(5000)},
+       kOk,
+       "abc"},
+      {"chunk extension ends the body",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") +
+             "3\r\nabc\r\n3;x=1\r\ndef\r\n"),
+        HoldOpen(5000)},
+       kOk,
+       "abc"},
+      {"until close", {ReadRequest(), Send(Head("HTTP/1.1 200 OK") + big), Close()}, kOk, big},
+      {"invalid length, until close",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: -4") + "whole"), Close()},
+       kOk,
+       "whole"},
+      {"length 0",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 0")), HoldOpen(5000)},
+       kOk,
+       ""},
+      {"204 reads nothing after the head",
+       {ReadRequest(), Send(Head("HTTP/1.1 204 No Content") + "junk"), HoldOpen(5000)},
+       kOk,
+       ""},
+      {"length cut short by the close",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 100") + PatternBytes(20)),
+        Close()},
+       kOk,
+       PatternBytes(20)},
+      {"100 then 200",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 100 Continue") + Head("HTTP/1.1 200 OK\r\nContent-Length: 2") + "ok"),
+        HoldOpen(5000)},
+       kOk,
+       "ok"},
+      {"LF-only line ends",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\nContent-Length: 2\n\nok"), HoldOpen(5000)},
+       kOk,
+       "ok"},
+      {"status line of 16384 bytes",
+       {ReadRequest(),
+        Send("HTTP/1.1 200 " + LineOfLength(16384 - 13) + "Content-Length: 2\r\n\r\nok"),
+        HoldOpen(5000)},
+       kOk,
+       "ok"},
+      {"header line of 16384 bytes",
+       {ReadRequest(),
+        Send("HTTP/1.1 200 OK\r\n" + LineOfLength(16384) + "Content-Length: 2\r\n\r\nok"),
+        HoldOpen(5000)},
+       kOk,
+       "ok"},
+
+      {"101 is not skipped",
+       {ReadRequest(), Send(Head("HTTP/1.1 101 Switching Protocols\r\nContent-Length: 0")),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 101 Switching Protocols"},
+      {"301 not followed",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 301 Moved Permanently\r\nLocation: "
+                  "http://127.0.0.1:1/x\r\nContent-Length: 3") +
+             "abc"),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 301 Moved Permanently"},
+      {"302 not followed",
+       {ReadRequest(), Send(Head("HTTP/1.0 302 Found\r\nLocation: /y\r\nContent-Length: 0")),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.0 302 Found"},
+      {"200 with Location",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nLocation: /z\r\nContent-Length: 2") + "ok"),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 200 OK"},
+      {"404 with length",
+       {ReadRequest(), Send(Head("HTTP/1.1 404 Not Found\r\nContent-Length: 9") + "not here!"),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 404 Not Found"},
+      {"404 chunked",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked") +
+             "4\r\ngone\r\n0\r\n\r\n"),
+        HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 404 Not Found"},
+      {"500 until close",
+       {ReadRequest(), Send(Head("HTTP/1.1 500 Internal Server Error") + "oops"), Close()},
+       kProtocol,
+       "HTTP/1.1 500 Internal Server Error"},
+      {"no status code",
+       {ReadRequest(), Send(Head("HTTP/1.1 OK\r\nContent-Length: 0")), HoldOpen(5000)},
+       kProtocol,
+       "HTTP/1.1 OK"},
+      {"status line kept as received",
+       {ReadRequest(), Send(Head("HTTP/1.1 403  Forbidden ")), Close()},
+       kProtocol,
+       "HTTP/1.1 403  Forbidden "},
+      {"404 with a header block cut by the close",
+       {ReadRequest(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n"), Close()},
+       kProtocol,
+       "HTTP/1.1 404 Not Found"},
+
+      {"404 without delimiter, server silent",
+       {ReadRequest(), Send(Head("HTTP/1.1 404 Not Found") + "part"), HoldOpen(10000)},
+       "EIdReadTimeout",
+       "Read Timeout"},
+      {"header block cut by the close",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"), Close()},
+       "EIdException",
+       "Undefined situation"},
+      {"header block cut inside a line",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nConte"), Close()},
+       "EIdException",
+       "Undefined situation"},
+      {"chunked body cut by the close",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") + "a\r\nabc"),
+        Close()},
+       kClosed,
+       kClosedText},
+      {"chunked body closed before its last line",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") + "3\r\nabc\r\n0\r\n"), Close()},
+       kClosed,
+       kClosedText},
+      {"closed without a byte", {ReadRequest(), Close()}, kClosed, kClosedText},
+      {"closed inside the status line",
+       {ReadRequest(), Send("HTTP/1.1 200 O"), Close()},
+       kClosed,
+       kClosedText},
+      {"closed right after the status line",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Close()},
+       kClosed,
+       kClosedText},
+      {"closed after a 100 reply",
+       {ReadRequest(), Send(Head("HTTP/1.1 100 Continue")), Close()},
+       kClosed,
+       kClosedText},
+      {"status line of 16385 bytes",
+       {ReadRequest(), Send("HTTP/1.1 200 " + LineOfLength(16385 - 13)), HoldOpen(5000)},
+       "EIdReadLnMaxLineLengthExceeded",
+       "Max line length exceeded."},
+      {"header line of 16385 bytes",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\n" + LineOfLength(16385)), HoldOpen(5000)},
+       "EIdReadLnMaxLineLengthExceeded",
+       "Max line length exceeded."},
+      {"16385 bytes without a line feed",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\n" + PatternBytes(16385)), HoldOpen(5000)},
+       "EIdReadLnMaxLineLengthExceeded",
+       "Max line length exceeded."},
+      {"chunk-size line of 16385 bytes",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") + LineOfLength(16385)),
+        HoldOpen(5000)},
+       "EIdReadLnMaxLineLengthExceeded",
+       "Max line length exceeded."},
+      {"reset inside the body",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK") + "abc"), Pause(100), Reset()},
+       "EIdSocketError",
+       "Socket Error # 10054\r\nConnection reset by peer."},
+  };
+}
+
+TEST(HttpReplies, EachReplyGivesItsBodyOrItsError) {
+  for (ReplyCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({c.script});
+    wire::ConfiguredClient configured;
+    const Outcome out = wire::Run(configured.client, wire::Url(server.Port()), c.keep);
+    if (c.errorClass.empty()) {
+      EXPECT_TRUE(out.ok) << out.errorClass << ": " << out.message;
+      EXPECT_EQ(out.body, c.expected);
+    } else {
+      EXPECT_FALSE(out.ok);
+      EXPECT_EQ(out.errorClass, c.errorClass);
+      EXPECT_EQ(out.message, c.expected);
+    }
+    // One request per run: nothing is repeated, no redirect or challenge is answered.
+    configured.client.Disconnect();
+    server.Stop();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.ConnectionsAccepted(), 1u);
+  }
+}
+
+TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
+  ScriptedServer server({
+      {ReadRequest(), Send(Head("HTTP/1.1 404 Not Found\r\nContent-Length: 9") + "not here!"),
+       HoldOpen(5000)},
+      {ReadRequest(), Send(Head("HTTP/1.1 503 Busy") + PatternBytes(3 << 20)), Close()},
+  });
+  wire::ConfiguredClient configured;
+  Outcome out = wire::Run(configured.client, wire::Url(server.Port()));
+  EXPECT_EQ(out.errorCode, 404);
+  EXPECT_EQ(out.errorBody, "not here!");
+  // A failing body is read whole but kept only up to the bound.
+  out = wire::Run(configured.client, wire::Url(server.Port()));
+  EXPECT_EQ(out.message, "HTTP/1.1 503 Busy");
+  EXPECT_EQ(out.errorBody, PatternBytes(TIdHTTP::kMaxKeptErrorBody));
+}
+
+TEST(HttpReplies, SilentFailingBodyTimesOutAfterAboutTwoSeconds) {
+  ScriptedServer server({{ReadRequest(), Send(Head("HTTP/1.1 404 Not Found")), HoldOpen(20000)}});
+  wire::ConfiguredClient configured;
+  const Outcome out = wire::Run(configured.client, wire::Url(server.Port()));
+  EXPECT_EQ(out.message, "Read Timeout");
+  EXPECT_GE(out.elapsed.count(), 1900);
+  EXPECT_LT(out.elapsed.count(), 20000);
+}
+
+TEST(HttpReplies, ConnectionRefusedIsASocketError) {
+  std::uint16_t port;
+  {
+    ScriptedServer server({});
+    port = server.Port();
+  }  // nothing listens there any more
+  wire::ConfiguredClient configured;
+  const Outcome out = wire::Run(configured.client, wire::Url(port));
+  EXPECT_EQ(out.errorClass, "EIdSocketError");
+  EXPECT_EQ(out.message, "Socket Error # 10061\r\nConnection refused.");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "connectivity/client_settings.h"
+#include "core/exception.h"
+#include "http/body_sinks.h"
+#include "http/errors.h"
+#include "http/id_http.h"
+
+namespace wire {
+
+// Host set on the client before each run, as the program sets its test domain:
+// never the URL's host, so every run starts on a fresh connection.
+inline constexpr char kOtherHost[] = "other.example";
+
+inline std::string Url(std::uint16_t port, const std::string& path = "/testy/metoda2.txt") {
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+// What one GET came to: the body kept, or the error's kind and message.
+struct Outcome {
+  bool ok = false;
+  std::string body;
+  std::string errorClass;
+  std::string message;
+  int errorCode = 0;      // EIdHTTPProtocolException only
+  std::string errorBody;  // EIdHTTPProtocolException only
+  std::chrono::milliseconds elapsed{0};
+};
+
+// One run as the program does it: host set to another name, GET with a sink that
+// keeps the first keep bytes (all of them by default).
+inline Outcome Run(TIdHTTP& client, const std::string& url, std::size_t keep = std::string::npos) {
+  Outcome out;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    client.SetHost(kOtherHost);
+    client.Get(url, KeepFirstBytes(out.body, keep));
+    out.ok = true;
+  } catch (const EIdHTTPProtocolException& e) {
+    out.errorClass = e.ClassName();
+    out.message = e.Message();
+    out.errorCode = e.ErrorCode();
+    out.errorBody = e.ErrorMessage();
+  } catch (const Exception& e) {
+    out.errorClass = e.ClassName();
+    out.message = e.Message();
+  }
+  out.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  return out;
+}
+
+// A client with the program's stored settings.
+struct ConfiguredClient {
+  TIdHTTP client;
+  ConfiguredClient() { ApplyIdHTTP1Settings(client); }
+};
+
+}  // namespace wire
