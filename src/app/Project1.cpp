@@ -1,2 +1,35 @@
-// Entry point; filled in with the application shell.
-int main() { return 0; }
+#include <QtGlobal>
+#include <cstdio>
+#include <memory>
+
+#include "MainIcon.h"
+#include "Unit1.h"
+#include "forms/application.h"
+#include "forms/startup.h"
+
+// The connection tester: one window with the buttons "Metoda 1" and "Metoda 2".
+// Exit status 0 after a normal end, 1 when start-up fails.
+int main() {
+  // The window keeps its own pixel layout; the screen density is handled by the
+  // window itself, so Qt's own scaling stays off.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  InstallFatalMessageHandler();
+
+  std::unique_ptr<TApplication> application;
+  try {
+    application = std::make_unique<TApplication>();
+    Application->Initialize();
+    Application->SetIcon(MainIcon());
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (...) {
+    try {
+      ReportStartupFailure();
+    } catch (...) {
+      std::fputs("Start-up failed, and the failure could not be shown.\n", stderr);
+    }
+    return 1;
+  }
+  application.reset();
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "forms/error_box.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "forms/application.h"
+#include "forms/clipboard.h"
+#include "forms/codepage.h"
+#include "forms/display_text.h"
+#include "forms/error_text.h"
+#include "forms/message_box_layout.h"
+#include "forms/modal.h"
+#include "forms/platform.h"
+
+namespace {
+
+const char* const kOkCaption = "OK";
+
+}  // namespace
+
+TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
+    : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
+  setIcon(QMessageBox::Critical);
+  setWindowTitle(AnsiToQString(caption_));
+  setTextFormat(Qt::PlainText);
+  setText(AnsiToDisplayText(text_));
+  QAbstractButton* ok = addButton(QMessageBox::Ok);
+  ok->setText(QString::fromLatin1(kOkCaption));
+  setDefaultButton(QMessageBox::Ok);
+  setEscapeButton(ok);
+}
+
+std::string TErrorBox::ClipboardContent() const {
+  return BoxClipboardText(caption_, text_, {kOkCaption});
+}
+
+void TErrorBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+    event->accept();
+    WriteClipboardText(AnsiToQString(ClipboardContent()));
+    return;
+  }
+  QMessageBox::keyPressEvent(event);
+}
+
+void TErrorBox::showEvent(QShowEvent* event) {
+  QMessageBox::showEvent(event);
+  // Shown on the monitor of the program's active window, else the primary one.
+  const QWidget* active = QApplication::activeWindow();
+  const QScreen* screen =
+      active != nullptr && active != this ? active->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) move(CentreOnScreen(screen->geometry(), frameGeometry().size()));
+}
+
+void ShowErrorBox(const Exception& error) {
+  TErrorBox box(ApplicationTitle(), ErrorBoxText(error.Message(), IsAnsiLeadByte));
+  RunModalBox(box);
+}
+
+void ShowApplicationErrorBox(const std::string& text) {
+  TErrorBox box("Application Error", text);
+  RunModalBox(box);
+}

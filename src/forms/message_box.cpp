@@ -1,0 +1,108 @@
+#include "forms/message_box.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include "core/exception.h"
+#include "forms/application.h"
+#include "forms/clipboard.h"
+#include "forms/codepage.h"
+#include "forms/dispatch.h"
+#include "forms/display_text.h"
+#include "forms/error_text.h"
+#include "forms/modal.h"
+
+namespace {
+
+P1_DECLARE_EXCEPTION(EClipboardException, Exception);
+
+const char* const kOkCaption = "OK";
+
+// The primary screen, or the monitor of the program's active window when that is
+// another one.
+QScreen* TargetScreen() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QWidget* active = QApplication::activeWindow();
+  return active != nullptr && active->screen() != nullptr ? active->screen() : primary;
+}
+
+}  // namespace
+
+TMessageText::TMessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+
+void TMessageText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(rect(), kDrawFlags, text_);
+}
+
+QFont TMessageForm::MessageFont() { return QApplication::font("QMessageBoxLabel"); }
+
+TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      caption_(std::move(caption)),
+      text_(UpToZeroByte(text)) {
+  setWindowTitle(AnsiToQString(caption_));
+  const QFont font = MessageFont();
+  setFont(font);
+
+  // Measure the font, then the text within half the primary screen's width.
+  const QFontMetrics metrics(font);
+  const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const QSize alphabetSize = metrics.size(Qt::TextSingleLine, alphabet);
+  const QString okCaption = QString::fromLatin1(kOkCaption);
+  spacing_ = ComputeMessageBoxSpacing(alphabetSize.width(), alphabetSize.height(),
+                                      metrics.size(Qt::TextShowMnemonic, okCaption).width());
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect screen = primary ? primary->geometry() : QRect(0, 0, 640, 480);
+  const QString shown = AnsiToDisplayText(text_);
+  const QSize textBlock =
+      shown.isEmpty() ? QSize(0, 0)
+                      : metrics
+                            .boundingRect(QRect(0, 0, MessageTextWrapWidth(screen.width()), 0),
+                                          TMessageText::kDrawFlags, shown)
+                            .size();
+  const MessageBoxLayout layout = LayOutMessageBox(spacing_, textBlock);
+
+  textLabel_ = new TMessageText(shown, this);
+  textLabel_->setGeometry(layout.textRect);
+  okButton_ = new QPushButton(okCaption, this);
+  okButton_->setGeometry(layout.buttonRect);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_->setFocus();
+  setFixedSize(layout.clientSize);
+
+  const QScreen* target = TargetScreen();
+  move(CentreOnScreen(target ? target->geometry() : screen, layout.clientSize));
+}
+
+std::string TMessageForm::ClipboardContent() const {
+  return BoxClipboardText(caption_, text_, {kOkCaption});
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+    event->accept();
+    QApplication::beep();
+    DispatchEvent(this, [this] {
+      if (!WriteClipboardText(AnsiToQString(ClipboardContent()))) {
+        throw EClipboardException("Cannot open clipboard");
+      }
+    });
+    return;
+  }
+  // Enter presses the default button; Escape rejects, like the cancel button.
+  QDialog::keyPressEvent(event);
+}
+
+void ShowMessageBox(const std::string& text) {
+  TMessageForm box(ApplicationTitle(), text);
+  RunModalBox(box);
+}

@@ -1,0 +1,36 @@
+#include "forms/message_box_layout.h"
+
+#include <algorithm>
+
+#include "forms/arithmetic.h"
+
+MessageBoxSpacing ComputeMessageBoxSpacing(int alphabetWidth, int lineHeight, int okCaptionWidth) {
+  MessageBoxSpacing s{};
+  s.charWidth = alphabetWidth / 52;
+  s.lineHeight = lineHeight;
+  s.hMargin = MulDivRound(s.charWidth, 8, 4);
+  s.vMargin = MulDivRound(lineHeight, 8, 8);
+  s.gap = MulDivRound(lineHeight, 10, 8);
+  s.buttonWidth = std::max(MulDivRound(s.charWidth, 50, 4), okCaptionWidth + 8);
+  s.buttonHeight = MulDivRound(lineHeight, 14, 8);
+  return s;
+}
+
+int MessageTextWrapWidth(int screenWidth) { return screenWidth / 2; }
+
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, QSize textBlock) {
+  MessageBoxLayout layout;
+  const int clientWidth = std::max(textBlock.width(), s.buttonWidth) + 2 * s.hMargin;
+  const int clientHeight = textBlock.height() + s.gap + s.buttonHeight + 2 * s.vMargin;
+  layout.clientSize = QSize(clientWidth, clientHeight);
+  layout.textRect = QRect(QPoint(s.hMargin, s.vMargin), textBlock);
+  layout.buttonRect = QRect((clientWidth - s.buttonWidth) / 2,
+                            s.vMargin + textBlock.height() + s.gap, s.buttonWidth, s.buttonHeight);
+  return layout;
+}
+
+QPoint CentreOnScreen(const QRect& screen, QSize boxSize) {
+  const int x = std::max(0, (screen.width() - boxSize.width()) / 2);
+  const int y = std::max(0, (screen.height() - boxSize.height()) / 2);
+  return screen.topLeft() + QPoint(x, y);
+}

@@ -1,0 +1,52 @@
+#include "forms/startup.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+#include <string>
+
+#include "forms/codepage.h"
+#include "forms/error_box.h"
+#include "forms/error_text.h"
+#include "forms/exception_info.h"
+#include "forms/platform.h"
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void WriteToStandardError(const std::string& ansiText) {
+  const QByteArray bytes = AnsiToQString(ansiText).toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
+    return;
+  }
+  const void* address = __builtin_return_address(0);
+  WriteToStandardError(ApplicationErrorText("EPlatformError", ModuleFileName(address), address,
+                                            QStringToAnsi(message.trimmed())));
+  _exit(1);
+}
+
+}  // namespace
+
+void InstallFatalMessageHandler() { g_previousHandler = qInstallMessageHandler(OnToolkitMessage); }
+
+void ReportStartupFailure() {
+  const ExceptionInfo info = DescribeCurrentException();
+  const void* address = __builtin_return_address(0);
+  const std::string text =
+      ApplicationErrorText(info.className, ModuleFileName(address), address, info.message);
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+      QGuiApplication::primaryScreen() != nullptr) {
+    ShowApplicationErrorBox(text);
+  } else {
+    WriteToStandardError(text);
+  }
+}

@@ -1,0 +1,61 @@
+#include "forms/error_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorText, FullStopAfterLettersDigitsAndHighBytes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Read Timeout", "Read Timeout."},
+      {"HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found."},
+      {"Already ends.", "Already ends."},
+      {"Socket Error # 10061\r\nConnection refused.",
+       "Socket Error # 10061\r\nConnection refused."},
+      {"Ends in a bracket)", "Ends in a bracket)"},
+      {"Bang!", "Bang!"},
+      {"Comma,", "Comma,"},
+      {"Dash-", "Dash-"},
+      {"Space ", "Space "},
+      {"Tab\t", "Tab\t"},
+      {"Line\r\n", "Line\r\n"},
+      {"Question?", "Question?."},
+      {"Slash/", "Slash/."},
+      {"Colon:", "Colon:."},
+      {"Digit 7", "Digit 7."},
+      {"High \xE9", "High \xE9."},
+      {"", ""},
+  };
+  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorBoxText(message), text) << message;
+}
+
+TEST(ErrorText, DoubleByteLastCharacterJudgedByItsFirstByte) {
+  // "\x81\x21": one Shift JIS character whose trail byte is "!".
+  EXPECT_EQ(ErrorBoxText("x\x81\x21", IsShiftJisLeadByte), "x\x81\x21.");
+  EXPECT_EQ(ErrorBoxText("x\x81\x21", NoLeadBytes), "x\x81\x21");
+}
+
+TEST(ErrorText, ApplicationErrorFormat) {
+  const void* address = reinterpret_cast<const void*>(0x4A2B3C);
+  const std::string pointer = std::string(2 * sizeof(void*) - 6, '0') + "4A2B3C";
+  EXPECT_EQ(
+      ApplicationErrorText("EOutOfResources", "Project1", address, "Canvas fails"),
+      "Exception EOutOfResources in module Project1 at " + pointer + ".\r\nCanvas fails.\r\n");
+  EXPECT_EQ(ApplicationErrorText("E", "m", address, "Done."),
+            "Exception E in module m at " + pointer + ".\r\nDone.\r\n");
+  // Unlike the error box, only a final "." suppresses the added one.
+  EXPECT_EQ(ApplicationErrorText("E", "m", address, "Why!"),
+            "Exception E in module m at " + pointer + ".\r\nWhy!.\r\n");
+  EXPECT_EQ(ApplicationErrorText("int", "m", nullptr, ""),
+            "Exception int in module m at " + std::string(2 * sizeof(void*), '0') + ".\r\n\r\n");
+}
+
+TEST(ErrorText, ClipboardLayout) {
+  const std::string divider = "---------------------------\r\n";
+  EXPECT_EQ(BoxClipboardText("Project1", "Dziala", {"OK"}),
+            divider + "Project1\r\n" + divider + "Dziala\r\n" + divider + "OK   \r\n" + divider);
+  // The text stays unchanged, "&" included; button captions lose theirs.
+  EXPECT_EQ(BoxClipboardText("T", "A&B\r\nC", {"&Yes", "N&&o"}),
+            divider + "T\r\n" + divider + "A&B\r\nC\r\n" + divider + "Yes   No   \r\n" + divider);
+}
+
+}  // namespace

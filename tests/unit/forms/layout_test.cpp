@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "forms/arithmetic.h"
+#include "forms/density.h"
+#include "forms/message_box_layout.h"
+#include "forms/start_request.h"
+
+namespace {
+
+TEST(Arithmetic, MulDivRoundsHalvesAwayFromZero) {
+  struct Case {
+    int a, b, c, result;
+  } const cases[] = {
+      {11, 120, 96, 14}, {-11, 120, 96, -14}, {13, 10, 8, 16}, {12, 10, 8, 15},
+      {16, 14, 8, 28},   {7, 50, 4, 88},      {6, 50, 4, 75},  {1, 1, 2, 1},
+      {-1, 1, 2, -1},    {5, 1, -2, -3},      {0, 5, 7, 0},    {11, 144, 96, 17},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
+  }
+}
+
+TEST(Density, FontHeightFollowsTheScreen) {
+  EXPECT_EQ(ScaleFontHeight(-11, 96), -11);
+  EXPECT_EQ(ScaleFontHeight(-11, 120), -14);
+  EXPECT_EQ(ScaleFontHeight(-11, 144), -17);
+  EXPECT_EQ(ScaleFontHeight(-11, 72), -8);
+  EXPECT_EQ(ScaleFontHeight(11, 120), 14);
+}
+
+TEST(Density, ControlEdgesScaledThenDifferenced) {
+  struct Case {
+    QRect in;
+    int num, den;
+    QRect out;
+  } const cases[] = {
+      {{16, 8, 75, 25}, 13, 13, {16, 8, 75, 25}},
+      {{16, 8, 75, 25}, 16, 13, {20, 10, 92, 31}},
+      {{104, 8, 75, 25}, 16, 13, {128, 10, 92, 31}},
+      // Edges 104/179 and 8/33 scaled by 17/13: 136.0, 234.1 -> 136, 234; 10.46, 43.15 -> 10, 43.
+      {{104, 8, 75, 25}, 17, 13, {136, 10, 98, 33}},
+      // Edge 13/13 scaled by 7/2: 45.5 rounds up to 46; right 26 -> 91: width 45, not 46.
+      {{13, 13, 13, 13}, 7, 2, {46, 46, 45, 45}},
+      {{16, 8, 75, 25}, 10, 13, {12, 6, 58, 19}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaleControlBounds(c.in, c.num, c.den), c.out) << c.num << "/" << c.den;
+  }
+}
+
+TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
+  const std::pair<int, TWindowState> cases[] = {
+      {0, TWindowState::wsNormal},    {1, TWindowState::wsNormal},  {2, TWindowState::wsNormal},
+      {3, TWindowState::wsMaximized}, {6, TWindowState::wsNormal},  {7, TWindowState::wsMinimized},
+      {10, TWindowState::wsNormal},   {-1, TWindowState::wsNormal},
+  };
+  for (const auto& [command, state] : cases) EXPECT_EQ(StartWindowState(command), state) << command;
+}
+
+TEST(MessageBoxLayout, SpacingFromTheFont) {
+  struct Case {
+    int alphabetWidth, lineHeight, okWidth;
+    MessageBoxSpacing s;
+  } const cases[] = {
+      // 52 letters 312 px wide: X 6; Y 13 -> gap 16 (16.25), button 23 (22.75), 75 wide.
+      {312, 13, 15, {6, 13, 12, 13, 16, 75, 23}},
+      // Remainder dropped: 363 / 52 = 6.98 -> 6. Gap 12*10/8 = 15, button 21.
+      {363, 12, 15, {6, 12, 12, 12, 15, 75, 21}},
+      // X 7 -> 87.5 rounds up to 88; Y 14 -> gap 17.5 -> 18, button 24.5 -> 25.
+      {364, 14, 20, {7, 14, 14, 14, 18, 88, 25}},
+      // A wide "OK" sets the button width.
+      {312, 13, 90, {6, 13, 12, 13, 16, 98, 23}},
+  };
+  for (const auto& c : cases) {
+    const MessageBoxSpacing s = ComputeMessageBoxSpacing(c.alphabetWidth, c.lineHeight, c.okWidth);
+    EXPECT_EQ(s.charWidth, c.s.charWidth);
+    EXPECT_EQ(s.lineHeight, c.s.lineHeight);
+    EXPECT_EQ(s.hMargin, c.s.hMargin);
+    EXPECT_EQ(s.vMargin, c.s.vMargin);
+    EXPECT_EQ(s.gap, c.s.gap) << c.lineHeight;
+    EXPECT_EQ(s.buttonWidth, c.s.buttonWidth) << c.alphabetWidth;
+    EXPECT_EQ(s.buttonHeight, c.s.buttonHeight) << c.lineHeight;
+  }
+}
+
+TEST(MessageBoxLayout, PlacesTextAndButton) {
+  const MessageBoxSpacing s = ComputeMessageBoxSpacing(312, 13, 15);
+  struct Case {
+    QSize text;
+    QSize client;
+    QRect textRect, buttonRect;
+  } const cases[] = {
+      // Text narrower than the button: the button sets the width.
+      {{40, 13}, {99, 78}, {12, 13, 40, 13}, {12, 42, 75, 23}},
+      // Wide text: the button is centred, remainder dropped.
+      {{301, 39}, {325, 104}, {12, 13, 301, 39}, {125, 68, 75, 23}},
+      {{0, 0}, {99, 65}, {12, 13, 0, 0}, {12, 29, 75, 23}},
+  };
+  for (const auto& c : cases) {
+    const MessageBoxLayout layout = LayOutMessageBox(s, c.text);
+    EXPECT_EQ(layout.clientSize, c.client);
+    EXPECT_EQ(layout.textRect, c.textRect);
+    EXPECT_EQ(layout.buttonRect, c.buttonRect);
+  }
+}
+
+TEST(MessageBoxLayout, CentredOnTheScreen) {
+  EXPECT_EQ(MessageTextWrapWidth(1024), 512);
+  EXPECT_EQ(MessageTextWrapWidth(1023), 511);
+  EXPECT_EQ(CentreOnScreen(QRect(0, 0, 1024, 768), QSize(101, 80)), QPoint(461, 344));
+  EXPECT_EQ(CentreOnScreen(QRect(1024, 0, 800, 600), QSize(100, 100)), QPoint(1374, 250));
+  // Never left of or above the screen's origin.
+  EXPECT_EQ(CentreOnScreen(QRect(0, 0, 640, 480), QSize(700, 500)), QPoint(0, 0));
+  EXPECT_EQ(CentreOnScreen(QRect(1024, 0, 640, 480), QSize(700, 500)), QPoint(1024, 0));
+}
+
+}  // namespace
