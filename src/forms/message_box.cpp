@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include "core/exception.h"
 #include "forms/application.h"
@@ -79,8 +80,17 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
   okButton_->setFocus();
   setFixedSize(layout.clientSize);
 
+  Centre();
+}
+
+void TMessageForm::Centre() {
   const QScreen* target = TargetScreen();
-  move(CentreOnScreen(target ? target->geometry() : screen, layout.clientSize));
+  if (target != nullptr) move(CentreOnScreen(target->geometry(), frameGeometry().size()));
+}
+
+void TMessageForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Centre();  // now with the frame, when the window system has put one round the box
 }
 
 std::string TMessageForm::ClipboardContent() const {

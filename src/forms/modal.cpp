@@ -17,7 +17,8 @@ class ActivationTracker : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &box_ && event->type() == QEvent::ActivationChange && box_.isVisible()) {
+    if (watched == &box_ && event->type() == QEvent::ActivationChange &&
+        !box_.isHidden()) {  // not the deactivation that closing the box brings
       active_ = box_.isActiveWindow();
     }
     return false;
