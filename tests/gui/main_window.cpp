@@ -1,0 +1,257 @@
+// The main window built from its stored description: place, size, caption, font,
+// buttons, keyboard, scrolling, screen density, start state and error display.
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+#include "MainIcon.h"
+#include "Unit1.h"
+#include "core/exception.h"
+#include "forms/application.h"
+#include "forms/density.h"
+#include "modal_helpers.h"
+
+namespace {
+
+P1_DECLARE_EXCEPTION(EReadTimeoutForTest, Exception);
+
+// The window with its click handlers replaced by counters, so no test needs the
+// network.
+struct CountingWindow {
+  TForm1 form;
+  int clicks1 = 0;
+  int clicks2 = 0;
+  CountingWindow() {
+    form.Button1->OnClick = [this](TObject* sender) {
+      if (sender == form.Button1) ++clicks1;
+    };
+    form.Button2->OnClick = [this](TObject* sender) {
+      if (sender == form.Button2) ++clicks2;
+    };
+  }
+  bool ShowAndActivate() {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  }
+};
+
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { application_ = std::make_unique<TApplication>(); }
+  void cleanupTestCase() { application_.reset(); }
+  void cleanup() {
+    SetScreenPixelsPerInchForTesting(0);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  void opensAtItsStoredPlaceAndSize() {
+    TForm1 form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Outer size, frame included; the offscreen platform draws a thin frame.
+    QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), QRect(192, 114, 312, 215), 3000);
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(form.minimumSize().width() <= 1 && form.maximumSize().width() >= 10000);  // sizeable
+  }
+
+  void buttonsAsStored() {
+    TForm1 form;
+    QCOMPARE(form.Button1->objectName(), QStringLiteral("Button1"));
+    QCOMPARE(form.Button1->text(), QStringLiteral("Metoda 1"));
+    QCOMPARE(form.Button2->text(), QStringLiteral("Metoda 2"));
+    QCOMPARE(form.Button1->parentWidget(), form.ClientArea());
+    QCOMPARE(form.Button1->geometry(), QRect(16, 8, 75, 25));
+    QCOMPARE(form.Button2->geometry(), QRect(104, 8, 75, 25));
+    QVERIFY(form.Button1->OnClick);
+    QVERIFY(form.Button2->OnClick);
+    QVERIFY(form.IdHTTP1 != nullptr);
+    // The window's font: the nearest face to "MS Sans Serif", 11 pixels.
+    QCOMPARE(form.Button1->font().pixelSize(), 11);
+    QCOMPARE(QFontInfo(form.Button1->font()).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(form.palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+    QCOMPARE(form.palette().color(QPalette::WindowText),
+             QApplication::palette().color(QPalette::WindowText));
+  }
+
+  void captionAmpersandIsNoAccelerator() {
+    TButton button;
+    button.SetCaption(QStringLiteral("&Save"));
+    QCOMPARE(button.Caption(), QStringLiteral("&Save"));
+    QCOMPARE(button.text(), QStringLiteral("&&Save"));
+    QVERIFY(button.shortcut().isEmpty());
+  }
+
+  void enterClicksTheFocusedButton() {
+    CountingWindow w;
+    QVERIFY(w.ShowAndActivate());
+    QCOMPARE(QApplication::focusWidget(), w.form.Button1);  // first in tab order
+    Press(Qt::Key_Return);
+    QCOMPARE(w.clicks1, 1);
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    Press(Qt::Key_Return);
+    QCOMPARE(w.clicks2, 1);
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(w.clicks2, 2);
+    Press(Qt::Key_Space);
+    QCOMPARE(w.clicks2, 3);
+    QCOMPARE(w.clicks1, 1);
+  }
+
+  void tabAndArrowsMoveTheFocus_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier);
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier);
+    QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier);
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier);
+  }
+  void tabAndArrowsMoveTheFocus() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    CountingWindow w;
+    QVERIFY(w.ShowAndActivate());
+    w.form.Button1->setFocus();
+    // With two buttons, forward and back both lead to the other one.
+    Press(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    Press(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), w.form.Button1);  // and round again
+    QCOMPARE(w.clicks1 + w.clicks2, 0);
+  }
+
+  void escapeDoesNothing() {
+    CountingWindow w;
+    QVERIFY(w.ShowAndActivate());
+    Press(Qt::Key_Escape);
+    QVERIFY(w.form.isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.form.Button1);
+    QCOMPARE(w.clicks1 + w.clicks2, 0);
+  }
+
+  void minimiseAndRestoreKeepTheFocus() {
+    CountingWindow w;
+    QVERIFY(w.ShowAndActivate());
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    w.form.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(w.form.isMinimized(), 3000);
+    w.form.showNormal();
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+  }
+
+  void scrollBarsWhenSmallerThanTheButtons() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* scroll = form.findChild<QScrollArea*>();
+    QVERIFY(scroll != nullptr);
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    form.resize(120, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->horizontalScrollBar()->isVisible(), 3000);
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() + scroll->viewport()->width(), 179);
+  }
+
+  void denserScreenScalesFontAndButtonsNotTheWindow_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("96") << 96 << 11;
+    QTest::newRow("120") << 120 << 14;
+    QTest::newRow("144") << 144 << 17;
+  }
+  void denserScreenScalesFontAndButtonsNotTheWindow() {
+    QFETCH(int, dpi);
+    QFETCH(int, pixelSize);
+    SetScreenPixelsPerInchForTesting(dpi);
+    TForm1 form;
+    QCOMPARE(form.font().pixelSize(), pixelSize);
+    const int measured = QFontMetrics(form.font()).height();
+    const int scale = dpi == 96 ? 13 : measured;
+    QCOMPARE(form.Button1->geometry(), ScaleControlBounds(QRect(16, 8, 75, 25), scale, 13));
+    QCOMPARE(form.Button2->geometry(), ScaleControlBounds(QRect(104, 8, 75, 25), scale, 13));
+    if (dpi > 96) QVERIFY(form.Button2->width() > 75);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), QRect(192, 114, 312, 215), 3000);
+  }
+
+  void startRequestSetsTheFirstState() {
+    TForm1 maximised;
+    maximised.ShowInState(TWindowState::wsMaximized);
+    QTRY_VERIFY_WITH_TIMEOUT(maximised.isMaximized(), 3000);
+    TForm1 minimised;
+    minimised.ShowInState(TWindowState::wsMinimized);
+    QTRY_VERIFY_WITH_TIMEOUT(minimised.isMinimized(), 3000);
+    TForm1 normal;
+    normal.ShowInState(TWindowState::wsNormal);
+    QVERIFY(!normal.isMaximized() && !normal.isMinimized() && normal.isVisible());
+  }
+
+  void errorFromAHandlerIsShownAndBothButtonsWorkAgain() {
+    CountingWindow w;
+    w.form.Button2->OnClick = [](TObject*) { throw EReadTimeoutForTest("Read Timeout"); };
+    QVERIFY(w.ShowAndActivate());
+    const QPoint centre2 = w.form.Button2->mapTo(&w.form, w.form.Button2->rect().center());
+    const QPoint centre1 = w.form.Button1->mapTo(&w.form, w.form.Button1->rect().center());
+
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+    ModalWatchdog watchdog;
+    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre2);
+    QCOMPARE(title, QString::fromStdString(Application->Title()));
+    QCOMPARE(text, QStringLiteral("Read Timeout."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.form, 3000);
+
+    // Both buttons work again, the failing one included.
+    w.form.Button2->OnClick = [&w](TObject*) { ++w.clicks2; };
+    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre1);
+    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre2);
+    QCOMPARE(w.clicks1, 1);
+    QCOMPARE(w.clicks2, 1);
+  }
+
+  void programIcon() {
+    const QIcon icon = MainIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+  }
+
+ private:
+  std::unique_ptr<TApplication> application_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window.moc"
