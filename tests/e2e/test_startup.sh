@@ -6,8 +6,6 @@ binary=$1
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$binary" 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: exit status $status, expected 1"; exit 1; }
-case "$err" in
-  Exception\ *\ in\ module\ Project1\ at\ *) ;;
-  *) echo "FAIL: standard error was: $err"; exit 1 ;;
-esac
+grep -q '^Exception [A-Za-z]* in module [^ ]* at [0-9A-F]*\.' <<<"$err" ||
+  { echo "FAIL: standard error was: $err"; exit 1; }
 echo "PASS"
