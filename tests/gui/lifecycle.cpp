@@ -50,7 +50,13 @@ int RunScenario(const QByteArray& scenario) {
       Application->CreateForm(broken);
     }
     Application->CreateForm(Form1);
-    if (scenario == "close") {
+    if (scenario == "start-maximised") {
+      Application->SetStartShowCommandSource([] { return 3; });
+      QTimer::singleShot(0, [] {
+        if (Form1->isMaximized()) Say("maximised");
+        Form1->close();
+      });
+    } else if (scenario == "close") {
       QTimer::singleShot(0, [] { Form1->close(); });
     } else if (scenario == "end-request-with-box-open") {
       QTimer::singleShot(0, [] {
@@ -126,6 +132,13 @@ class LifecycleTest : public QObject {
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains("window destroyed"), qPrintable(r.out));
+  }
+
+  void startRequestReachesTheMainWindow() {
+    const ChildResult r = RunChild(QCoreApplication::applicationFilePath(), "start-maximised");
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("maximised"), qPrintable(r.out));
   }
 
   void endRequestClosesTheOpenBoxAndEndsWithStatusZero() {
