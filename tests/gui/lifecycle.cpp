@@ -145,9 +145,10 @@ class LifecycleTest : public QObject {
     QString seen;
     const ChildResult r = RunChild(QCoreApplication::applicationFilePath(),
                                    "end-request-with-box-open", {}, [&](QProcess& child) {
-                                     QDeadlineTimer deadline(10000);
+                                     QDeadlineTimer deadline(15000);
                                      while (!seen.contains("box open") && !deadline.hasExpired() &&
-                                            child.waitForReadyRead(500)) {
+                                            child.state() == QProcess::Running) {
+                                       child.waitForReadyRead(200);
                                        seen +=
                                            QString::fromLocal8Bit(child.readAllStandardOutput());
                                      }

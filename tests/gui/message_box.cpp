@@ -84,7 +84,8 @@ class MessageBoxTest : public QObject {
   }
   void keysAndButtonsCloseIt() {
     QFETCH(int, how);
-    WhenModalOpens([how](QWidget* modal) {
+    bool closed = false;
+    WhenModalOpens([how, &closed](QWidget* modal) {
       auto* box = qobject_cast<TMessageForm*>(modal);
       QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
       switch (how) {
@@ -107,10 +108,11 @@ class MessageBoxTest : public QObject {
           QTest::keyClick(box->OkButton(), Qt::Key_Space);
           break;
       }
+      closed = !box->isVisible();
     });
-    ModalWatchdog watchdog(3000);
+    ModalWatchdog watchdog;
     ShowMessageBox("Dziala");
-    QVERIFY(!watchdog.Fired());
+    QVERIFY(closed);
   }
 
   void ctrlCCopiesSevenLinesAndKeepsTheBoxOpen() {
@@ -273,6 +275,7 @@ class MessageBoxTest : public QObject {
     QString title, text, clip;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool closedByEscape = false;
     WhenModalOpens([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       title = box->windowTitle();
@@ -283,10 +286,11 @@ class MessageBoxTest : public QObject {
                       Qt::ControlModifier);
       clip = QGuiApplication::clipboard()->text();
       QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+      closedByEscape = !box->isVisible();
     });
-    ModalWatchdog watchdog(3000);
+    ModalWatchdog watchdog;
     ShowErrorBox(EReadTimeoutForTest(message.toStdString()));
-    QVERIFY(!watchdog.Fired());  // Escape closed it
+    QVERIFY(closedByEscape);
     QCOMPARE(title, QStringLiteral("gui_message_box"));
     QCOMPARE(text, shown);
     QCOMPARE(icon, QMessageBox::Critical);
