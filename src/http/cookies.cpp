@@ -17,21 +17,6 @@ bool IsIPv4Literal(std::string_view host) {
                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
-std::optional<std::int64_t> ParseMaxAge(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && text.front() == '-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value > std::numeric_limits<std::int64_t>::max() / 20 ? value : value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 std::string DefaultCookiePath(std::string_view uriPath) {
@@ -74,7 +59,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
     if (IEquals(name, "expires")) {
       if (const auto date = ParseCookieDate(value)) expires = date;
     } else if (IEquals(name, "max-age")) {
-      if (const auto seconds = ParseMaxAge(value)) maxAge = seconds;
+      if (const auto seconds = httptext::ParseDecimal(value)) maxAge = seconds;
     } else if (IEquals(name, "domain")) {
       std::string_view d = value;
       if (!d.empty() && d.front() == '.') d.remove_prefix(1);

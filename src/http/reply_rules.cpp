@@ -6,28 +6,7 @@
 #include "http/header_list.h"
 #include "http/text_util.h"
 
-namespace {
-
-// A decimal number, optionally negative; nullopt when the text is anything else.
-// Overflow saturates.
-std::optional<std::int64_t> ParseDecimal(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && text.front() == '-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    value = (value > (kMax - digit) / 10) ? kMax : value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
-
-}  // namespace
+using httptext::ParseDecimal;
 
 int ParseStatusCode(std::string_view statusLine) {
   const auto blank = statusLine.find(' ');

@@ -30,7 +30,7 @@ UrlParts SplitUrl(std::string_view url) {
     url = url.substr(0, question);
   }
   if (url.empty()) {
-    parts.path = "/";
+    parts.path.assign(1, '/');  // (assign: GCC 12 warns falsely on = "/" here)
     return parts;
   }
   const auto lastSlash = url.rfind('/');

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scripted_server.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -30,18 +31,16 @@ class Method1Test : public testing::Test {
  protected:
   void SetUp() override {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
-    char pattern[] = "/tmp/method1_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(tmp_.Path().empty());
     program_ = (dir_ / "Project1").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static std::string UrlOf(const ScriptedServer& server) {
     return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"method1_test"};
+  const fs::path& dir_ = tmp_.Path();
   std::string program_;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "scripted_server.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -44,12 +45,9 @@ class UrlDownloadTest : public testing::Test {
   void SetUp() override {
     // The loopback server must be reached directly whatever proxy the machine uses.
     setenv("no_proxy", "127.0.0.1,localhost", 1);
-    char pattern[] = "/tmp/urldownload_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(tmp_.Path().empty());
     dest_ = dir_ / "metoda1.txt";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static std::string UrlOf(const ScriptedServer& server, const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
@@ -58,7 +56,8 @@ class UrlDownloadTest : public testing::Test {
     return URLDownloadToFileA(nullptr, url.c_str(), dest.c_str(), 0, nullptr);
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"urldownload_test"};
+  const fs::path& dir_ = tmp_.Path();
   fs::path dest_;
 };
 
