@@ -12,6 +12,7 @@ inline constexpr int kWsaEnobufs = 10055;
 inline constexpr int kWsaEnotconn = 10057;
 inline constexpr int kWsaEshutdown = 10058;
 inline constexpr int kWsaEconnaborted = 10053;
+inline constexpr int kWsaEtimedout = 10060;
 inline constexpr int kWsaHostNotFound = 11001;
 inline constexpr int kWsaTryAgain = 11002;
 inline constexpr int kWsaNoRecovery = 11003;

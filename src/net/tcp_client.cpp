@@ -60,7 +60,7 @@ struct TcpClient::Impl {
   bool Fill() {
     if (closedGracefully) return false;
     if (fd < 0) throw EIdSocketError(kWsaEnotconn);
-    WaitReadable();
+    WaitFor(POLLIN);
     if (start > 0) {  // keep the buffer compact: drop what was taken
       buffer.erase(0, start);
       start = 0;
@@ -86,17 +86,23 @@ struct TcpClient::Impl {
     throw EIdSocketError(code);
   }
 
-  void WaitReadable() {
+  // Waits until the socket is ready for events (or has an error or the peer's close
+  // to report), at most readTimeoutMs: a wait for data raises EIdReadTimeout, a
+  // wait for room to write the socket error 10060.
+  void WaitFor(short events) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs);
     for (;;) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left < 0) left = 0;
-      pollfd p{fd, POLLIN, 0};
+      pollfd p{fd, events, 0};
       int r = poll(&p, 1, static_cast<int>(left));
-      if (r > 0) return;  // data, the close or an error: recv tells which
-      if (r == 0) throw EIdReadTimeout();
+      if (r > 0) return;  // ready, the close or an error: recv or send tells which
+      if (r == 0) {
+        if (events == POLLIN) throw EIdReadTimeout();
+        throw EIdSocketError(kWsaEtimedout);
+      }
       if (errno != EINTR) ThrowErrno(errno);
     }
   }
@@ -157,9 +163,13 @@ void TcpClient::Write(std::string_view data) {
   if (impl_->fd < 0) throw EIdSocketError(kWsaEnotconn);
   std::size_t sent = 0;
   while (sent < data.size()) {
-    ssize_t r = send(impl_->fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    // Never blocking in send itself: each wait for room is bounded like a read.
+    ssize_t r =
+        send(impl_->fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r >= 0) {
       sent += static_cast<std::size_t>(r);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      impl_->WaitFor(POLLOUT);
     } else if (errno != EINTR) {
       ThrowErrno(errno);
     }

@@ -8,12 +8,12 @@
 // A blocking IPv4 TCP client with a receive buffer: what the HTTP client needs of
 // the wire. Every failure of the system calls is raised as EIdSocketError with the
 // code of the socket-error table; a wait for data that outlasts the read timeout
-// raises EIdReadTimeout. Writing to a connection the peer has closed never raises
-// SIGPIPE.
+// raises EIdReadTimeout, a wait for room to write that outlasts it the socket error
+// 10060. Writing to a connection the peer has closed never raises SIGPIPE.
 class TcpClient {
-public:
-  // Bound of every wait for data when no other read timeout is set: a silent server
-  // must not freeze the program forever.
+ public:
+  // Bound of every wait on the peer when no other read timeout is set: a silent
+  // server must not freeze the program forever.
   static constexpr int kDefaultReadTimeoutMs = 60000;
 
   TcpClient();
@@ -33,10 +33,13 @@ public:
   // with 10053/10058 while buffered bytes were still waiting).
   bool ClosedGracefully() const noexcept;
 
-  // Hands all of data to the connection.
+  // Hands all of data to the connection. Each wait for room in the socket's buffer
+  // is bounded by the read timeout; a server that takes nothing for that long gives
+  // EIdSocketError 10060 ("Connection timed out.").
   void Write(std::string_view data);
 
-  // Bound, in milliseconds, of each wait for further data; 0 restores the default.
+  // Bound, in milliseconds, of each wait on the peer (for further data, or for room
+  // to write); 0 restores the default.
   void SetReadTimeout(int milliseconds) noexcept;
 
   // Reads one line that ends at LF; the LF and a CR directly before it are dropped.
@@ -51,7 +54,7 @@ public:
   // appending to out. Returns 0 only at the peer's close.
   std::size_t ReadSome(std::string& out, std::size_t max);
 
-private:
+ private:
   struct Impl;
   Impl* impl_;
 };

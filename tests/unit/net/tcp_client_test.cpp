@@ -242,6 +242,16 @@ TEST(TcpClientWrite, AfterThePeersCloseRaisesWithoutSigpipe) {
   EXPECT_TRUE(code == 10054 || code == 10058 || code == 10053) << code;
 }
 
+TEST(TcpClientWrite, ServerThatTakesNothingEndsTheWaitWithATimeOut) {
+  // The server never reads: once the socket buffers are full the write must give up
+  // after the wait bound instead of blocking for as long as the server likes.
+  ScriptedServer server({{Pause(60000)}});
+  TcpClient client;
+  client.SetReadTimeout(200);
+  client.Connect("127.0.0.1", server.Port());
+  EXPECT_EQ(SocketErrorOf([&] { client.Write(std::string(64u << 20, 'x')); }), 10060);
+}
+
 TEST(TcpClientState, DisconnectIsIdempotentAndIoAfterItFails) {
   ScriptedServer server({{HoldOpen(20000)}});
   TcpClient client;
