@@ -6,11 +6,11 @@
 #include <QScreen>
 
 #include "forms/application.h"
+#include "forms/box_centring.h"
 #include "forms/clipboard.h"
 #include "forms/codepage.h"
 #include "forms/display_text.h"
 #include "forms/error_text.h"
-#include "forms/message_box_layout.h"
 #include "forms/modal.h"
 #include "forms/platform.h"
 
@@ -30,6 +30,9 @@ TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
   ok->setText(QString::fromLatin1(kOkCaption));
   setDefaultButton(QMessageBox::Ok);
   setEscapeButton(ok);
+  // Shown on the monitor of the program's active window, else the primary one.
+  const QWidget* active = QApplication::activeWindow();
+  new BoxCentring(*this, active != nullptr ? active->screen() : QGuiApplication::primaryScreen());
 }
 
 std::string TErrorBox::ClipboardContent() const {
@@ -43,15 +46,6 @@ void TErrorBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QMessageBox::keyPressEvent(event);
-}
-
-void TErrorBox::showEvent(QShowEvent* event) {
-  QMessageBox::showEvent(event);
-  // Shown on the monitor of the program's active window, else the primary one.
-  const QWidget* active = QApplication::activeWindow();
-  const QScreen* screen =
-      active != nullptr && active != this ? active->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) move(CentreOnScreen(screen->geometry(), frameGeometry().size()));
 }
 
 void ShowErrorBox(const Exception& error) {

@@ -19,7 +19,6 @@ class TErrorBox : public QMessageBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   std::string caption_;

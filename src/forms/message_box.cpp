@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 
 #include "core/exception.h"
 #include "forms/application.h"
+#include "forms/box_centring.h"
 #include "forms/clipboard.h"
 #include "forms/codepage.h"
 #include "forms/dispatch.h"
@@ -80,17 +80,7 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
   okButton_->setFocus();
   setFixedSize(layout.clientSize);
 
-  Centre();
-}
-
-void TMessageForm::Centre() {
-  const QScreen* target = TargetScreen();
-  if (target != nullptr) move(CentreOnScreen(target->geometry(), frameGeometry().size()));
-}
-
-void TMessageForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  Centre();  // now with the frame, when the window system has put one round the box
+  (new BoxCentring(*this, TargetScreen()))->Centre();
 }
 
 std::string TMessageForm::ClipboardContent() const {

@@ -49,11 +49,8 @@ class TMessageForm : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void Centre();
-
   std::string caption_;
   std::string text_;
   MessageBoxSpacing spacing_{};

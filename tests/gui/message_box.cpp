@@ -187,19 +187,40 @@ class MessageBoxTest : public QObject {
     QVERIFY(tabbed.TextLabel()->width() > spaced.TextLabel()->width());
   }
 
+  void centredOnThePrimaryScreen_data() {
+    QTest::addColumn<bool>("errorBox");
+    QTest::newRow("message box") << false;
+    QTest::newRow("error box") << true;
+  }
   void centredOnThePrimaryScreen() {
+    QFETCH(bool, errorBox);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QPoint position;
-    QSize size;
+    QRect frame;
+    bool centred = false;
     WhenModalOpens([&](QWidget* box) {
-      position = box->frameGeometry().topLeft();
-      size = box->frameGeometry().size();
+      // The whole box, frame included, is centred; a window manager may put the
+      // frame round the box only after it is shown.
+      centred = QTest::qWaitFor(
+          [&] {
+            frame = box->frameGeometry();
+            return frame.topLeft() ==
+                   screen.topLeft() + QPoint((screen.width() - frame.width()) / 2,
+                                             (screen.height() - frame.height()) / 2);
+          },
+          3000);
       qobject_cast<QDialog*>(box)->accept();
     });
     ModalWatchdog watchdog;
-    ShowMessageBox("Dziala");
-    QCOMPARE(position, screen.topLeft() + QPoint((screen.width() - size.width()) / 2,
-                                                 (screen.height() - size.height()) / 2));
+    if (errorBox) {
+      ShowErrorBox(EReadTimeoutForTest("Read Timeout"));
+    } else {
+      ShowMessageBox("Dziala");
+    }
+    QVERIFY2(centred, qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                     .arg(frame.x())
+                                     .arg(frame.y())
+                                     .arg(frame.width())
+                                     .arg(frame.height())));
   }
 
   void modalAndGivesTheActivationBack() {

@@ -1,0 +1,37 @@
+#include "forms/box_centring.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "forms/message_box_layout.h"
+
+BoxCentring::BoxCentring(QWidget& box, QScreen* screen)
+    : QObject(&box), box_(box), screen_(screen) {
+  box.installEventFilter(this);
+}
+
+void BoxCentring::Centre() {
+  const QScreen* screen = screen_ != nullptr ? screen_.data() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  centredFrameSize_ = box_.frameGeometry().size();
+  box_.move(CentreOnScreen(screen->geometry(), centredFrameSize_));
+}
+
+bool BoxCentring::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &box_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Paint:  // the first paint follows the mapping of the framed box
+      case QEvent::WindowActivate:
+        if (box_.frameGeometry().size() != centredFrameSize_) Centre();
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
