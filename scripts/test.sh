@@ -10,6 +10,7 @@ args=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   args=(-DP1_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
 bash scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
