@@ -32,6 +32,10 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$WORK/program.log" ]; then
+    echo "--- the program's output:" >&2
+    head -c 4000 "$WORK/program.log" >&2
+  fi
   exit 1
 }
 
@@ -101,6 +105,31 @@ wait_no_window() {
     sleep 0.1
   done
   fail "a window named $1 is still open"
+}
+
+# Prints "x y width height" of window $1's outer frame: its client area plus the frame
+# that the window manager put round it (xwininfo, since xdotool's own geometry counts a
+# reparented window's offset twice).
+outer_geometry() {
+  local info x y w h left right top bottom
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0})) $((h + ${top:-0} + ${bottom:-0}))"
+}
+
+# Checks that the box $1's frame is centred on the 1024 x 768 screen.
+check_centred() {
+  local x y w h i
+  for i in $(seq 30); do
+    read -r x y w h < <(outer_geometry "$1")
+    [ "$x $y" = "$(((1024 - w) / 2)) $(((768 - h) / 2))" ] && return 0
+    sleep 0.1
+  done
+  fail "box frame at $x $y (${w}x$h) is not centred on the screen"
 }
 
 # Clicks at client coordinates (x, y) of window $1.

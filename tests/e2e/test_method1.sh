@@ -8,18 +8,12 @@ start_display
 start_program
 
 # Outer frame at (192, 114), 312 x 215: the client area plus the window manager's frame.
-# (xwininfo, since xdotool's own geometry counts a reparented window's offset twice)
-info=$(xwininfo -id "$WID")
-X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-read -r left right top bottom < <(xprop -id "$WID" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-outer="$((X - left)) $((Y - top)) $((WIDTH + left + right)) $((HEIGHT + top + bottom))"
+outer=$(outer_geometry "$WID")
 [ "$outer" = "192 114 312 215" ] || fail "outer geometry is $outer, not 192 114 312 215"
 
 click_at "$WID" 53 20
 box=$(wait_window '^Project1$') || fail "no message box after Metoda 1"
+check_centred "$box"
 copied=$(copy_box "$box")
 [ "$copied" = "$(box_copy_text Project1 Dziala)" ] || fail "message box copy: $(printf %q "$copied")"
 close_box "$box"
