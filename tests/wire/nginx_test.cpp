@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,7 +138,17 @@ class NginxTest : public testing::Test {
   }
 
   std::string Url(const std::string& path) { return wire::Url(port_, path); }
-  std::string AccessLog() { return ReadFile(prefix_ / "access.log"); }
+  // The access log once it holds at least `lines` lines; nginx writes a request's
+  // line only after its reply has gone out, so the last one may still be on its way.
+  std::string AccessLog(std::size_t lines) {
+    std::string log;
+    for (int i = 0; i < 500; ++i) {
+      log = ReadFile(prefix_ / "access.log");
+      if (static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log;
+  }
 
   fs::path prefix_;
   std::uint16_t port_ = 0;
@@ -173,7 +184,7 @@ TEST_F(NginxTest, KeptAliveConnectionIsNotReusedByTheNextRun) {
   ASSERT_TRUE(wire::Run(configured.client, Url("/testy/metoda2.txt")).ok);
   configured.client.Disconnect();
   // Each request was the first on its own connection.
-  std::istringstream log(AccessLog());
+  std::istringstream log(AccessLog(2));
   std::string first, second, requests1, requests2, status;
   log >> first >> requests1 >> status >> second >> requests2 >> status;
   EXPECT_NE(first, second);
