@@ -8,21 +8,21 @@
 // shows the message; ClassName() names the error's kind for the start-up
 // failure box.
 class Exception : public std::exception {
-public:
+ public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
 
   const std::string& Message() const noexcept { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
   virtual const char* ClassName() const noexcept { return "Exception"; }
 
-private:
+ private:
   std::string message_;
 };
 
 // Declares an error class Name derived from Base whose ClassName() is "Name".
-#define P1_DECLARE_EXCEPTION(Name, Base)                                   \
-  class Name : public Base {                                               \
-  public:                                                                  \
-    using Base::Base;                                                      \
-    const char* ClassName() const noexcept override { return #Name; }      \
+#define P1_DECLARE_EXCEPTION(Name, Base)                              \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }

@@ -22,8 +22,12 @@ TEST(Mbcs, DelimitersByWholeCharacters) {
       {"probe.exe", NoLeadBytes, npos, npos},
       {"", NoLeadBytes, npos, npos},
       {"C:\\A\x95\x5c\\b", IsShiftJisLeadByte, 6, 1},
-      {"C:\\A\x95\x5c" "b", IsShiftJisLeadByte, 2, 1},
-      {"C:\\A\x95\x5c" "b", NoLeadBytes, 5, 1},
+      {"C:\\A\x95\x5c"
+       "b",
+       IsShiftJisLeadByte, 2, 1},
+      {"C:\\A\x95\x5c"
+       "b",
+       NoLeadBytes, 5, 1},
       {"\x95\x5c", IsShiftJisLeadByte, npos, npos},
       {"ab\x95", IsShiftJisLeadByte, npos, npos},
   };
