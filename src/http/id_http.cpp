@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "http/body_sinks.h"
 #include "http/cookies.h"
 #include "http/credentials.h"
 #include "http/reply_reader.h"
@@ -125,11 +126,7 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
       }
       std::string body;
       connection.SetReadTimeout(kErrorBodyReadTimeoutMs);
-      ReadBody(connection, plan, MaxLineLength, [&body](std::string_view piece) {
-        if (body.size() < kMaxKeptErrorBody) {
-          body.append(piece.substr(0, kMaxKeptErrorBody - body.size()));
-        }
-      });
+      ReadBody(connection, plan, MaxLineLength, KeepFirstBytes(body, kMaxKeptErrorBody));
       s.connectionClean = true;
       throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
     }
