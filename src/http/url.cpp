@@ -1,5 +1,6 @@
 #include "http/url.h"
 
+#include "http/text_util.h"
 #include "net/errors.h"
 
 UrlParts SplitUrl(std::string_view url) {
@@ -46,14 +47,9 @@ std::string HostHeaderValue(const UrlParts& url) {
 
 int PortNumber(const UrlParts& url) {
   if (url.port.empty()) return 80;
-  int value = 0;
-  for (const char c : url.port) {
-    if (c < '0' || c > '9' || value > 65535) {
-      value = -1;
-      break;
-    }
-    value = value * 10 + (c - '0');
+  const auto value = httptext::ParseDecimal(url.port);
+  if (!value || *value < 1 || *value > 65535) {
+    throw EIdException("Invalid port number: " + url.port);
   }
-  if (value < 1 || value > 65535) throw EIdException("Invalid port number: " + url.port);
-  return value;
+  return static_cast<int>(*value);
 }
