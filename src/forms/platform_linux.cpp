@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/mbcs.h"
 #include "forms/codepage.h"
 #include "forms/platform.h"
 
@@ -22,7 +23,7 @@ void OnTerminationSignal(int) {
 }
 
 std::string FileNamePart(std::string_view path) {
-  const auto slash = path.rfind('/');
+  const auto slash = LastDelimiter(path, kPathDelimiters);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
