@@ -46,13 +46,18 @@ struct TcpClient::Impl {
 
   std::size_t Buffered() const { return buffer.size() - start; }
 
-  void Take(std::string& out, std::size_t n) {
-    out.append(buffer, start, n);
+  // Marks the next n buffered bytes as taken; an emptied buffer starts afresh.
+  void Skip(std::size_t n) {
     start += n;
     if (start == buffer.size()) {
       buffer.clear();
       start = 0;
     }
+  }
+
+  void Take(std::string& out, std::size_t n) {
+    out.append(buffer, start, n);
+    Skip(n);
   }
 
   // Waits for data and appends the next piece from the wire to the buffer. Returns
@@ -193,11 +198,7 @@ bool TcpClient::ReadLn(std::string& line, std::size_t maxLength) {
       std::size_t len = lf;
       if (len > 0 && base[len - 1] == '\r') --len;
       line.assign(base, len);
-      impl_->start += lf + 1;
-      if (impl_->start == impl_->buffer.size()) {
-        impl_->buffer.clear();
-        impl_->start = 0;
-      }
+      impl_->Skip(lf + 1);
       return true;
     }
     // Without a LF among them, maxLength + 1 bytes already decide.
