@@ -1,11 +1,18 @@
 #include "forms/box_centring.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "forms/message_box_layout.h"
+
+QScreen* BoxScreen() {
+  const QWidget* active = QApplication::activeWindow();
+  return active != nullptr && active->screen() != nullptr ? active->screen()
+                                                          : QGuiApplication::primaryScreen();
+}
 
 BoxCentring::BoxCentring(QWidget& box, QScreen* screen)
     : QObject(&box), box_(box), screen_(screen) {

@@ -7,6 +7,10 @@
 class QScreen;
 class QWidget;
 
+// The screen a box opens on: the monitor of the program's active window, else the
+// primary screen.
+QScreen* BoxScreen();
+
 // Keeps a box centred on a screen, frame included. A window manager may put its
 // frame round the box only after the box is shown, so the box is centred again
 // whenever the size of its frame changes; a box that the user has moved since

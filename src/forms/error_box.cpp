@@ -30,9 +30,7 @@ TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
   ok->setText(QString::fromLatin1(kOkCaption));
   setDefaultButton(QMessageBox::Ok);
   setEscapeButton(ok);
-  // Shown on the monitor of the program's active window, else the primary one.
-  const QWidget* active = QApplication::activeWindow();
-  new BoxCentring(*this, active != nullptr ? active->screen() : QGuiApplication::primaryScreen());
+  new BoxCentring(*this, BoxScreen());
 }
 
 std::string TErrorBox::ClipboardContent() const {

@@ -23,14 +23,6 @@ P1_DECLARE_EXCEPTION(EClipboardException, Exception);
 
 const char* const kOkCaption = "OK";
 
-// The primary screen, or the monitor of the program's active window when that is
-// another one.
-QScreen* TargetScreen() {
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const QWidget* active = QApplication::activeWindow();
-  return active != nullptr && active->screen() != nullptr ? active->screen() : primary;
-}
-
 }  // namespace
 
 TMessageText::TMessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
@@ -80,7 +72,7 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
   okButton_->setFocus();
   setFixedSize(layout.clientSize);
 
-  (new BoxCentring(*this, TargetScreen()))->Centre();
+  (new BoxCentring(*this, BoxScreen()))->Centre();
 }
 
 std::string TMessageForm::ClipboardContent() const {
