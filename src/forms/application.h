@@ -48,7 +48,6 @@ class TApplication : public QObject {
   // Asks the loop to end; takes effect after the events already waiting. Open
   // modal boxes close.
   void Terminate();
-  bool Terminated() const { return terminated_; }
 
   const std::string& Title() const { return title_; }
   std::string ExeName() const;

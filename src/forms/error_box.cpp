@@ -1,9 +1,7 @@
 #include "forms/error_box.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 
 #include "forms/application.h"
 #include "forms/box_centring.h"

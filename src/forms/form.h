@@ -31,9 +31,6 @@ class TForm : public QWidget {
   // The widget that holds the controls (inside the scrolling area).
   QWidget* ClientArea() const { return client_; }
 
-  // The outer size the description asks for.
-  QSize StoredOuterSize() const { return storedOuterSize_; }
-
   // Shows the window in the given state (the start request).
   void ShowInState(TWindowState state);
 

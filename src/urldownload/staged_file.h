@@ -28,8 +28,6 @@ class StagedFile {
   // false (and Error() set) on any failure, after which the temporary file is gone.
   bool Commit();
 
-  const std::string& TemporaryPath() const { return temporaryPath_; }
-
  private:
   void Discard();
 
