@@ -113,12 +113,9 @@ struct TcpClient::Impl {
   }
 };
 
-TcpClient::TcpClient() : impl_(new Impl) {}
+TcpClient::TcpClient() : impl_(std::make_unique<Impl>()) {}
 
-TcpClient::~TcpClient() {
-  Disconnect();
-  delete impl_;
-}
+TcpClient::~TcpClient() { Disconnect(); }
 
 void TcpClient::Connect(const std::string& host, std::uint16_t port) {
   Disconnect();
