@@ -13,9 +13,10 @@ class QScrollArea;
 // A top-level window built from a stored description: a Qt Designer form whose
 // generated setupUi() has run on the window. The description keeps the window's
 // settings as dynamic properties with their stored names ("Left", "Top",
-// "Color", "Font.Name", "Font.Height", "Font.Color", "PixelsPerInch",
-// "TextHeight") and each control's "TabOrder" and "OnClick" (the name of a
-// published handler); ApplyStoredDescription() applies them.
+// "Color", "Font.Name", "Font.Height", "Font.Color", "TextHeight") and each
+// control's "TabOrder" and "OnClick" (the name of a published handler);
+// ApplyStoredDescription() applies them. The layout counts as designed at
+// kDesignPixelsPerInch (96); the description's "PixelsPerInch" is not read.
 //
 // The client area scrolls: when the window is made smaller than the area its
 // controls occupy, scroll bars appear. Width and height in the description are
