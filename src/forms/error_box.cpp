@@ -12,12 +12,6 @@
 #include "forms/modal.h"
 #include "forms/platform.h"
 
-namespace {
-
-const char* const kOkCaption = "OK";
-
-}  // namespace
-
 TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
     : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
   setIcon(QMessageBox::Critical);

@@ -21,6 +21,9 @@ std::string ApplicationErrorText(std::string_view className, std::string_view mo
                                  const void* address, std::string_view message,
                                  LeadBytePredicate isLeadByte = NoLeadBytes);
 
+// Caption of the one button of both boxes.
+inline constexpr char kOkCaption[] = "OK";
+
 // What Ctrl+C in a box puts on the clipboard: seven lines, each ending in CR LF,
 // of a divider (27 "-"), the caption, a divider, the text unchanged, a divider, each
 // button's caption without "&" followed by three spaces, and a divider.

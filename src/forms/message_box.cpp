@@ -21,8 +21,6 @@ namespace {
 
 P1_DECLARE_EXCEPTION(EClipboardException, Exception);
 
-const char* const kOkCaption = "OK";
-
 }  // namespace
 
 TMessageText::TMessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
