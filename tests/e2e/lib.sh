@@ -66,19 +66,26 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=("$!")
   local i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     [ -s "$WORK/display" ] && break
     sleep 0.1
   done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  [ -s "$WORK/display" ] || fail "Xvfb did not start within 30 s: $(head -c 2000 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-  PIDS+=("$!")
-  for i in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  # The first start on a fresh machine can be slow, and a window manager that gave up
+  # at once is given a second try.
+  local attempt wm
+  for attempt in 1 2; do
+    openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
+    wm=$!
+    PIDS+=("$wm")
+    for i in $(seq 600); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
   done
-  fail "openbox did not start"
+  fail "openbox did not start: $(head -c 2000 "$WORK/openbox.log")"
 }
 
 # Copies the program into a folder of its own and starts it; sets APP_DIR, APP_PID, WID.
@@ -92,9 +99,9 @@ start_program() {
   WID=$(wait_window '^Form1$') || fail "the window Form1 did not appear"
 }
 
-# Prints the id of the first visible window whose name matches the pattern (waits up to 20 s).
+# Prints the id of the first visible window whose name matches the pattern (waits up to 60 s).
 wait_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
+  timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
 }
 
 # Waits until no visible window matches the pattern.
