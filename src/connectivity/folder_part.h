@@ -4,10 +4,7 @@
 #include <string_view>
 
 #include "core/mbcs.h"
-
-// Path delimiters of the file systems the program runs on.
-inline constexpr std::string_view kPosixPathDelimiters = "/";
-inline constexpr std::string_view kWindowsPathDelimiters = "\\:";
+#include "core/path_delimiters.h"
 
 // The part of path up to and including its last delimiter, searched by whole
 // characters of the code page that isLeadByte describes, so that the trail byte of

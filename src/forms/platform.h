@@ -3,11 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/path_delimiters.h"
+
 // What the window toolkit asks of the operating system (this file's Linux
 // implementation is platform_linux.cpp).
-
-// The delimiter that ends a folder in a program path.
-inline constexpr std::string_view kPathDelimiters = "/";
 
 // Lead bytes of the program's ANSI code page; Windows-1252 has none.
 inline bool IsAnsiLeadByte(unsigned char) { return false; }

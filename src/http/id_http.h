@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/body_sinks.h"
 #include "http/errors.h"
 
 class CookieStore;
@@ -32,10 +33,6 @@ struct TIdHTTPProxyParams {
 enum class TIdHTTPOption { hoInProcessAuth, hoKeepOrigProtocol, hoForceEncodeParams };
 enum class TIdMaxLineAction { maException, maSplit };
 enum class TIdHTTPProtocolVersion { pv1_0, pv1_1 };
-
-// Receives the reply body piece by piece, so that a caller can keep only what it
-// needs instead of the whole body.
-using TIdBodySink = std::function<void(std::string_view piece)>;
 
 // The program's HTTP/1.1 client: one GET per call, no redirects followed, no
 // challenge answered, a cookie store and credential state kept for its lifetime,

@@ -12,7 +12,7 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 
 // Reads count bytes, handing them on as they arrive; returns how many arrived
 // before the server's close.
-std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const BodyPieceSink& sink) {
+std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBodySink& sink) {
   std::uint64_t done = 0;
   std::string piece;
   while (done < count) {
@@ -26,7 +26,7 @@ std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const BodyPi
   return done;
 }
 
-void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const BodyPieceSink& sink) {
+void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const TIdBodySink& sink) {
   std::string line;
   for (;;) {
     line.clear();
@@ -67,7 +67,7 @@ ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength) {
 }
 
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
-              const BodyPieceSink& sink) {
+              const TIdBodySink& sink) {
   switch (plan.rule) {
     case BodyRule::kNone:
     case BodyRule::kEmpty:

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/body_sinks.h"
 #include "http/header_list.h"
 #include "http/reply_rules.h"
 
@@ -26,11 +27,9 @@ struct ReplyHead {
 // EIdReadLnMaxLineLengthExceeded for a line longer than maxLineLength.
 ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength);
 
-using BodyPieceSink = std::function<void(std::string_view piece)>;
-
 // Reads a body by plan, handing it to sink piece by piece (never more than a read
 // buffer at a time). A Content-Length body cut short by the close ends quietly; a
 // chunked body cut short before the line after its last chunk raises
 // EIdConnClosedGracefully.
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
-              const BodyPieceSink& sink);
+              const TIdBodySink& sink);
