@@ -310,8 +310,6 @@ struct ScriptedServer::Impl {
           CloseConn(c, true);
           break;
         case Step::Kind::kHoldOpen:
-          if (c.fd >= 0) WaitForPeerClose(c, step.ms);
-          break;
         case Step::Kind::kWaitForClientClose:
           if (c.fd >= 0) WaitForPeerClose(c, step.ms);
           break;
