@@ -1,17 +1,11 @@
 #include "net/tcp_client.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
+#include "net/tcp_socket.h"
 
 namespace {
 
@@ -19,26 +13,10 @@ namespace {
 // such piece on top of the line being assembled.
 constexpr std::size_t kChunk = 32 * 1024;
 
-[[noreturn]] void ThrowErrno(int err) { throw EIdSocketError(SocketErrorFromErrno(err)); }
-
-// Waits for a connect that a signal interrupted to finish, then reports its result.
-int FinishInterruptedConnect(int fd) {
-  for (;;) {
-    pollfd p{fd, POLLOUT, 0};
-    int r = poll(&p, 1, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
-    return err;
-  }
-}
-
 }  // namespace
 
 struct TcpClient::Impl {
-  int fd = -1;
+  tcp_socket::Handle socket = tcp_socket::kNone;
   std::string buffer;  // received bytes; those before `start` are already taken
   std::size_t start = 0;
   bool closedGracefully = false;
@@ -64,26 +42,25 @@ struct TcpClient::Impl {
   // false at the peer's close.
   bool Fill() {
     if (closedGracefully) return false;
-    if (fd < 0) throw EIdSocketError(kWsaEnotconn);
-    WaitFor(POLLIN);
+    if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
+    WaitFor(false);
     if (start > 0) {  // keep the buffer compact: drop what was taken
       buffer.erase(0, start);
       start = 0;
     }
     const std::size_t old = buffer.size();
     buffer.resize(old + kChunk);
-    ssize_t r;
+    std::ptrdiff_t r;
+    int code = 0;
     do {
-      r = recv(fd, buffer.data() + old, kChunk, 0);
-    } while (r < 0 && errno == EINTR);
-    const int err = errno;
+      r = tcp_socket::Receive(socket, buffer.data() + old, kChunk, code);
+    } while (r < 0 && code == kWsaEintr);
     buffer.resize(old + (r > 0 ? static_cast<std::size_t>(r) : 0));
     if (r > 0) return true;
     if (r == 0) {
       closedGracefully = true;
       return false;
     }
-    const int code = SocketErrorFromErrno(err);
     if ((code == kWsaEconnaborted || code == kWsaEshutdown) && Buffered() > 0) {
       closedGracefully = true;  // the peer's close, with its last bytes still to be read
       return false;
@@ -91,24 +68,25 @@ struct TcpClient::Impl {
     throw EIdSocketError(code);
   }
 
-  // Waits until the socket is ready for events (or has an error or the peer's close
-  // to report), at most readTimeoutMs: a wait for data raises EIdReadTimeout, a
-  // wait for room to write the socket error 10060.
-  void WaitFor(short events) {
+  // Waits until the socket is ready to read (or to write) or has an error or the
+  // peer's close to report, at most readTimeoutMs: a wait for data raises
+  // EIdReadTimeout, a wait for room to write the socket error 10060.
+  void WaitFor(bool forWrite) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs);
     for (;;) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left < 0) left = 0;
-      pollfd p{fd, events, 0};
-      int r = poll(&p, 1, static_cast<int>(left));
-      if (r > 0) return;  // ready, the close or an error: recv or send tells which
-      if (r == 0) {
-        if (events == POLLIN) throw EIdReadTimeout();
-        throw EIdSocketError(kWsaEtimedout);
+      switch (tcp_socket::Wait(socket, forWrite, static_cast<int>(left))) {
+        case tcp_socket::Readiness::kReady:
+          return;  // ready, the close or an error: the receive or send tells which
+        case tcp_socket::Readiness::kTimedOut:
+          if (!forWrite) throw EIdReadTimeout();
+          throw EIdSocketError(kWsaEtimedout);
+        case tcp_socket::Readiness::kInterrupted:
+          break;
       }
-      if (errno != EINTR) ThrowErrno(errno);
     }
   }
 };
@@ -121,59 +99,35 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
   Disconnect();
   impl_->closedGracefully = false;
 
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  errno = 0;
-  const int gai = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (gai != 0) throw EIdSocketError(SocketErrorFromGai(gai, errno));
-  if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
-  sockaddr_in addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  addr.sin_port = htons(port);
-
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) ThrowErrno(errno);
-  int err = 0;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    err = errno == EINTR ? FinishInterruptedConnect(fd) : errno;
-  }
-  if (err != 0) {
-    ::close(fd);
-    ThrowErrno(err);
-  }
-  impl_->fd = fd;
+  impl_->socket = tcp_socket::Connect(host, port);
 }
 
 void TcpClient::Disconnect() noexcept {
-  if (impl_->fd >= 0) {
-    ::close(impl_->fd);
-    impl_->fd = -1;
-  }
+  tcp_socket::Close(impl_->socket);
+  impl_->socket = tcp_socket::kNone;
   impl_->buffer.clear();
   impl_->buffer.shrink_to_fit();
   impl_->start = 0;
 }
 
-bool TcpClient::Connected() const noexcept { return impl_->fd >= 0; }
+bool TcpClient::Connected() const noexcept { return impl_->socket != tcp_socket::kNone; }
 
 bool TcpClient::ClosedGracefully() const noexcept { return impl_->closedGracefully; }
 
 void TcpClient::Write(std::string_view data) {
-  if (impl_->fd < 0) throw EIdSocketError(kWsaEnotconn);
+  if (impl_->socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
   std::size_t sent = 0;
   while (sent < data.size()) {
     // Never blocking in send itself: each wait for room is bounded like a read.
-    ssize_t r =
-        send(impl_->fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    int code = 0;
+    const std::ptrdiff_t r =
+        tcp_socket::Send(impl_->socket, data.data() + sent, data.size() - sent, code);
     if (r >= 0) {
       sent += static_cast<std::size_t>(r);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      impl_->WaitFor(POLLOUT);
-    } else if (errno != EINTR) {
-      ThrowErrno(errno);
+    } else if (code == kWsaEwouldblock) {
+      impl_->WaitFor(true);
+    } else if (code != kWsaEintr) {
+      throw EIdSocketError(code);
     }
   }
 }

@@ -1,0 +1,87 @@
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "net/errors.h"
+#include "net/socket_errors.h"
+#include "net/socket_errors_posix.h"
+#include "net/tcp_socket.h"
+
+namespace tcp_socket {
+namespace {
+
+[[noreturn]] void ThrowErrno(int err) { throw EIdSocketError(SocketErrorFromErrno(err)); }
+
+// Waits for a connect that a signal interrupted to finish, then reports its result.
+int FinishInterruptedConnect(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    int r = poll(&p, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+    return err;
+  }
+}
+
+}  // namespace
+
+Handle Connect(const std::string& host, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  errno = 0;
+  const int gai = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (gai != 0) throw EIdSocketError(SocketErrorFromGai(gai, errno));
+  if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
+  sockaddr_in addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  addr.sin_port = htons(port);
+
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) ThrowErrno(errno);
+  int err = 0;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    err = errno == EINTR ? FinishInterruptedConnect(fd) : errno;
+  }
+  if (err != 0) {
+    ::close(fd);
+    ThrowErrno(err);
+  }
+  return fd;
+}
+
+void Close(Handle socket) noexcept {
+  if (socket != kNone) ::close(static_cast<int>(socket));
+}
+
+Readiness Wait(Handle socket, bool forWrite, int timeoutMs) {
+  pollfd p{static_cast<int>(socket), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+  const int r = poll(&p, 1, timeoutMs);
+  if (r > 0) return Readiness::kReady;
+  if (r == 0) return Readiness::kTimedOut;
+  if (errno == EINTR) return Readiness::kInterrupted;
+  ThrowErrno(errno);
+}
+
+std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error) {
+  const ssize_t r = recv(static_cast<int>(socket), data, size, 0);
+  if (r < 0) error = SocketErrorFromErrno(errno);
+  return r;
+}
+
+std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error) {
+  const ssize_t r = send(static_cast<int>(socket), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (r < 0) error = SocketErrorFromErrno(errno);
+  return r;
+}
+
+}  // namespace tcp_socket
