@@ -19,6 +19,6 @@ std::string RunMethod1(const std::string& programPath) {
 std::string RunMethod1(const std::string& programPath, const std::string& url) {
   // The folder part keeps its trailing delimiter, so the name follows it directly.
   const std::string destination = FolderPart(programPath, kPathDelimiters) + kDestinationFileName;
-  const long status = URLDownloadToFileA(nullptr, url.c_str(), destination.c_str(), 0, nullptr);
+  const long status = urldownload::DownloadToFile(url.c_str(), destination.c_str());
   return status == 0 ? kWorks : kDoesNotWork;
 }

@@ -1,14 +1,11 @@
 #include "urldownload/staged_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <random>
 #include <string_view>
 
 #include "core/mbcs.h"
+#include "core/path_delimiters.h"
+#include "urldownload/file_calls.h"
 
 namespace urldownload {
 
@@ -28,13 +25,14 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// "<folder>/.<name>.<random>.part" for a destination "<folder>/<name>".
-std::string TemporaryPathFor(std::string_view destination) {
-  const std::size_t slash = LastDelimiter(destination, "/");
-  const std::size_t baseStart = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::string_view folder = destination.substr(0, baseStart);
-  const std::string_view base =
-      destination.substr(baseStart).substr(0, kMaxBaseNameInTemporaryName);
+}  // namespace
+
+std::string TemporaryPathFor(const std::string& destination) {
+  const std::string_view dest(destination);
+  const std::size_t delimiter = LastDelimiter(dest, kPathDelimiters);
+  const std::size_t baseStart = delimiter == std::string_view::npos ? 0 : delimiter + 1;
+  const std::string_view folder = dest.substr(0, baseStart);
+  const std::string_view base = dest.substr(baseStart).substr(0, kMaxBaseNameInTemporaryName);
   std::string path(folder);
   path += '.';
   path += base;
@@ -44,63 +42,51 @@ std::string TemporaryPathFor(std::string_view destination) {
   return path;
 }
 
-}  // namespace
-
 StagedFile::StagedFile(std::string destination) : destination_(std::move(destination)) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryPath_ = TemporaryPathFor(destination_);
-    // Mode 0666 less the umask: the mode any newly created file gets.
-    fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
-    if (errno != EEXIST) break;
+    error_ = file_calls::CreateNew(temporaryPath_, handle_);
+    if (error_ == 0) return;
+    if (!file_calls::AlreadyExists(error_)) break;
   }
-  error_ = errno;
+  handle_ = file_calls::kNone;
   temporaryPath_.clear();
 }
 
 StagedFile::~StagedFile() { Discard(); }
 
 bool StagedFile::Write(const char* data, std::size_t size) {
-  if (fd_ < 0) return false;
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+  if (handle_ == file_calls::kNone) return false;
+  const int error = file_calls::WriteAll(handle_, data, size);
+  if (error != 0) {
+    error_ = error;
+    return false;
   }
   return true;
 }
 
 bool StagedFile::Commit() {
-  if (fd_ < 0) return false;
-  // EINVAL: a file system that cannot sync; the data is still written.
-  const bool synced = ::fsync(fd_) == 0 || errno == EINVAL;
-  if (!synced) error_ = errno;
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  if (!closed && error_ == 0) error_ = errno;
-  if (synced && closed) {
-    if (std::rename(temporaryPath_.c_str(), destination_.c_str()) == 0) {
+  if (handle_ == file_calls::kNone) return false;
+  error_ = file_calls::FlushAndClose(handle_);
+  handle_ = file_calls::kNone;
+  if (error_ == 0) {
+    error_ = file_calls::Replace(temporaryPath_, destination_);
+    if (error_ == 0) {
       temporaryPath_.clear();
       return true;
     }
-    error_ = errno;
   }
   Discard();
   return false;
 }
 
 void StagedFile::Discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (handle_ != file_calls::kNone) {
+    file_calls::Close(handle_);
+    handle_ = file_calls::kNone;
   }
   if (!temporaryPath_.empty()) {
-    ::unlink(temporaryPath_.c_str());
+    file_calls::Remove(temporaryPath_);
     temporaryPath_.clear();
   }
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace urldownload {
 
 // A new file that takes the place of a destination file only when it is complete.
 // The data goes to a temporary file created in the destination's folder under a
-// hidden name derived from the destination's name; Commit renames it over the
+// hidden name derived from the destination's name; Commit moves it over the
 // destination. A staged file that is not committed is removed when it goes away,
 // so a failed download leaves neither debris nor a damaged destination.
+//
+// Error codes are the system's own (errno values, or Windows error codes); the
+// file calls themselves are in staged_file_posix.cpp and staged_file_win32.cpp.
 class StagedFile {
  public:
   // Creates the temporary file; Error() tells whether that worked.
@@ -18,13 +22,13 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // The errno value of the first failure so far, 0 when there was none.
+  // The system's code of the first failure so far, 0 when there was none.
   int Error() const { return error_; }
 
   // Appends size bytes; false (and Error() set) when they could not all be written.
   bool Write(const char* data, std::size_t size);
 
-  // Flushes the data to disk and renames the temporary file over the destination;
+  // Flushes the data to disk and moves the temporary file over the destination;
   // false (and Error() set) on any failure, after which the temporary file is gone.
   bool Commit();
 
@@ -33,8 +37,12 @@ class StagedFile {
 
   std::string destination_;
   std::string temporaryPath_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
   int error_ = 0;
 };
+
+// "<folder><delimiter>.<name>.<random>.part" for a destination
+// "<folder><delimiter><name>", the name cut to a length any file system accepts.
+std::string TemporaryPathFor(const std::string& destination);
 
 }  // namespace urldownload

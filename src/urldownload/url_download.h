@@ -1,16 +1,17 @@
 #pragma once
 
 // The URL download service: fetches the resource that a URL names into a file, in
-// one blocking call.
+// one blocking call. On Windows it is the system's own service (URLDownloadToFileA
+// of urlmon, url_download_urlmon.cpp); elsewhere libcurl (url_download_curl.cpp).
+
+namespace urldownload {
+
+// DownloadToFile(url, fileName) returns only when the download has ended. It
+// returns 0 exactly when the resource has been fetched and written to fileName,
+// and one of the negative status codes below on any failure.
 //
-// URLDownloadToFileA(caller, url, fileName, reserved, statusCallback) returns only
-// when the download has ended. It returns 0 exactly when the resource has been
-// fetched and written to fileName, and one of the negative status codes below on
-// any failure. caller, reserved and statusCallback are accepted for the call's
-// shape and ignored: there are no progress notifications and no cancelling.
-//
-// How a download runs (over libcurl):
-// - The URL is handed to libcurl unchanged: no escaping, nothing added.
+// How a download runs:
+// - The URL is handed to the service unchanged: no escaping, nothing added.
 // - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
 //   protocols applies to redirect targets (no file: URLs).
 // - A reply status of 400 or more is a failure, and nothing is written.
@@ -20,12 +21,9 @@
 //   all_proxy and no_proxy as libcurl reads them.
 // - The body goes to a new temporary file beside fileName (a hidden name derived
 //   from fileName, created with the usual mode 0666 less the umask), which is
-//   renamed over fileName only when the whole download has succeeded. After a
+//   moved over fileName only when the whole download has succeeded. After a
 //   failure the temporary file is removed and an earlier fileName is left as it was.
-long URLDownloadToFileA(void* caller, const char* url, const char* fileName, unsigned long reserved,
-                        void* statusCallback);
-
-namespace urldownload {
+long DownloadToFile(const char* url, const char* fileName);
 
 inline constexpr long kMaxRedirects = 10;
 inline constexpr long kConnectTimeoutSeconds = 30;

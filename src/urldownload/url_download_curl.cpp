@@ -1,17 +1,16 @@
-#include "urldownload/url_download.h"
-
 #include <curl/curl.h>
 
 #include <cerrno>
 #include <string>
 
+#include "urldownload/fetch.h"
 #include "urldownload/staged_file.h"
+#include "urldownload/url_download.h"
 
 namespace urldownload {
-namespace {
 
 // libcurl's global set-up, done once for the process before the first download.
-bool GlobalInitOk() {
+bool ServiceReady() {
   static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ok;
 }
@@ -39,6 +38,8 @@ long StatusFromFileError(int error) {
       return kWriteFault;
   }
 }
+
+namespace {
 
 long StatusFromHttpError(long responseCode) {
   switch (responseCode) {
@@ -95,8 +96,9 @@ struct EasyHandle {
   }
 };
 
-// Runs the transfer into file; returns the status.
-long Transfer(const char* url, StagedFile& file) {
+}  // namespace
+
+long Fetch(const char* url, StagedFile& file) {
   EasyHandle easy;
   if (!easy.handle) return kOutOfMemory;
   CURL* curl = easy.handle;
@@ -133,21 +135,4 @@ long Transfer(const char* url, StagedFile& file) {
   return StatusFromCurl(code);
 }
 
-}  // namespace
 }  // namespace urldownload
-
-long URLDownloadToFileA(void* /*caller*/, const char* url, const char* fileName,
-                        unsigned long /*reserved*/, void* /*statusCallback*/) {
-  using namespace urldownload;
-  if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
-    return kInvalidArg;
-  }
-  if (!GlobalInitOk()) return kFail;
-
-  StagedFile file(fileName);
-  if (file.Error() != 0) return StatusFromFileError(file.Error());
-  const long status = Transfer(url, file);
-  if (status != kOk) return status;  // the staged file removes itself
-  if (!file.Commit()) return StatusFromFileError(file.Error());
-  return kOk;
-}

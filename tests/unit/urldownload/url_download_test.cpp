@@ -53,7 +53,7 @@ class UrlDownloadTest : public testing::Test {
     return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
   }
   long Download(const std::string& url, const fs::path& dest) {
-    return URLDownloadToFileA(nullptr, url.c_str(), dest.c_str(), 0, nullptr);
+    return urldownload::DownloadToFile(url.c_str(), dest.c_str());
   }
 
   testsupport::TempDir tmp_{"urldownload_test"};
@@ -194,17 +194,12 @@ TEST_F(UrlDownloadTest, UnwritableDestinationFails) {
 
 TEST_F(UrlDownloadTest, MissingOrMalformedArgumentsFailWithoutACrash) {
   const std::string dest = dest_.string();
-  EXPECT_EQ(URLDownloadToFileA(nullptr, nullptr, dest.c_str(), 0, nullptr),
-            urldownload::kInvalidArg);
-  EXPECT_EQ(URLDownloadToFileA(nullptr, "", dest.c_str(), 0, nullptr), urldownload::kInvalidArg);
-  EXPECT_EQ(URLDownloadToFileA(nullptr, "http://127.0.0.1:1/", nullptr, 0, nullptr),
-            urldownload::kInvalidArg);
-  EXPECT_EQ(URLDownloadToFileA(nullptr, "http://127.0.0.1:1/", "", 0, nullptr),
-            urldownload::kInvalidArg);
-  EXPECT_EQ(URLDownloadToFileA(nullptr, "not a url", dest.c_str(), 0, nullptr),
-            urldownload::kInvalidUrl);
-  EXPECT_EQ(URLDownloadToFileA(nullptr, "gopherx://host/", dest.c_str(), 0, nullptr),
-            urldownload::kInvalidUrl);
+  EXPECT_EQ(urldownload::DownloadToFile(nullptr, dest.c_str()), urldownload::kInvalidArg);
+  EXPECT_EQ(urldownload::DownloadToFile("", dest.c_str()), urldownload::kInvalidArg);
+  EXPECT_EQ(urldownload::DownloadToFile("http://127.0.0.1:1/", nullptr), urldownload::kInvalidArg);
+  EXPECT_EQ(urldownload::DownloadToFile("http://127.0.0.1:1/", ""), urldownload::kInvalidArg);
+  EXPECT_EQ(urldownload::DownloadToFile("not a url", dest.c_str()), urldownload::kInvalidUrl);
+  EXPECT_EQ(urldownload::DownloadToFile("gopherx://host/", dest.c_str()), urldownload::kInvalidUrl);
   EXPECT_TRUE(Entries(dir_).empty());
 }
 

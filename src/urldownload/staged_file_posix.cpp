@@ -1,0 +1,49 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "urldownload/file_calls.h"
+
+namespace urldownload::file_calls {
+
+int CreateNew(const std::string& path, Handle& handle) {
+  // Mode 0666 less the umask: the mode any newly created file gets.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  handle = fd;
+  return 0;
+}
+
+bool AlreadyExists(int error) { return error == EEXIST; }
+
+int WriteAll(Handle handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(static_cast<int>(handle), data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int FlushAndClose(Handle handle) {
+  // EINVAL: a file system that cannot sync; the data is still written.
+  int error = ::fsync(static_cast<int>(handle)) == 0 || errno == EINVAL ? 0 : errno;
+  if (::close(static_cast<int>(handle)) != 0 && error == 0) error = errno;
+  return error;
+}
+
+void Close(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
+
+int Replace(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+}  // namespace urldownload::file_calls

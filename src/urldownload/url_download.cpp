@@ -1,0 +1,22 @@
+#include "urldownload/url_download.h"
+
+#include "urldownload/fetch.h"
+#include "urldownload/staged_file.h"
+
+namespace urldownload {
+
+long DownloadToFile(const char* url, const char* fileName) {
+  if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
+    return kInvalidArg;
+  }
+  if (!ServiceReady()) return kFail;
+
+  StagedFile file(fileName);
+  if (file.Error() != 0) return StatusFromFileError(file.Error());
+  const long status = Fetch(url, file);
+  if (status != kOk) return status;  // the staged file removes itself
+  if (!file.Commit()) return StatusFromFileError(file.Error());
+  return kOk;
+}
+
+}  // namespace urldownload
