@@ -23,7 +23,7 @@ void ShowCurrentException() {
     }
     return;
   }
-  const void* address = __builtin_return_address(0);
+  const void* address = P1_RETURN_ADDRESS();
   ShowApplicationErrorBox(
       ApplicationErrorText(info.className, ModuleFileName(address), address, std::string()));
 }

@@ -1,22 +1,15 @@
 #include "forms/exception_info.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <typeinfo>
 
 #include "core/exception.h"
+#include "forms/platform.h"
 
 namespace {
 
 std::string TypeName(const std::type_info* type) {
-  if (type == nullptr) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
+  return type == nullptr ? "unknown" : ReadableTypeName(*type);
 }
 
 }  // namespace
@@ -29,6 +22,6 @@ ExceptionInfo DescribeCurrentException() {
   } catch (const std::exception& e) {
     return {TypeName(&typeid(e)), e.what(), true};
   } catch (...) {
-    return {TypeName(abi::__cxa_current_exception_type()), std::string(), false};
+    return {TypeName(CurrentExceptionType()), std::string(), false};
   }
 }

@@ -2,11 +2,24 @@
 
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "core/path_delimiters.h"
 
-// What the window toolkit asks of the operating system (this file's Linux
-// implementation is platform_linux.cpp).
+// What the window toolkit asks of the operating system and the compiler (this
+// file's Linux implementation is platform_linux.cpp; what the GNU C++ runtime
+// gives, on Linux and in mingw-w64 alike, is platform_gnu.cpp).
+
+// The address the calling function will return to, which tells the module that
+// called it. A macro: it must expand inside that function.
+#define P1_RETURN_ADDRESS() __builtin_return_address(0)
+
+// The readable name of a type, demangled where the runtime can.
+std::string ReadableTypeName(const std::type_info& type);
+
+// The type of the exception being handled; nullptr when there is none or the
+// runtime cannot tell.
+const std::type_info* CurrentExceptionType();
 
 // Lead bytes of the program's ANSI code page; Windows-1252 has none.
 inline bool IsAnsiLeadByte(unsigned char) { return false; }

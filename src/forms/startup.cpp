@@ -28,7 +28,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
     return;
   }
-  const void* address = __builtin_return_address(0);
+  const void* address = P1_RETURN_ADDRESS();
   WriteToStandardError(ApplicationErrorText("EPlatformError", ModuleFileName(address), address,
                                             QStringToAnsi(message.trimmed())));
   _exit(1);
@@ -40,7 +40,7 @@ void InstallFatalMessageHandler() { g_previousHandler = qInstallMessageHandler(O
 
 void ReportStartupFailure() {
   const ExceptionInfo info = DescribeCurrentException();
-  const void* address = __builtin_return_address(0);
+  const void* address = P1_RETURN_ADDRESS();
   const std::string text =
       ApplicationErrorText(info.className, ModuleFileName(address), address, info.message);
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&

@@ -1,0 +1,10 @@
+# p1_build_flags: the warnings (and, with P1_SANITIZE, the sanitizers) of every
+# target of this project. Targets link it; nothing is set globally, so third-party
+# code built in the same tree (GoogleTest on Windows) keeps its own flags.
+add_library(p1_build_flags INTERFACE)
+target_compile_options(p1_build_flags INTERFACE -Wall -Wextra)
+if(P1_SANITIZE)
+  target_compile_options(p1_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(p1_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
