@@ -1,7 +1,5 @@
 #include "MainIcon.h"
 
-#include <QPixmap>
-
 namespace {
 
 // "MAINICON": 32 x 32 pixels in a handful of the 16 classic colours: a screen
@@ -49,4 +47,4 @@ const char* const kMainIconXpm[] = {"32 32 7 1",
 
 }  // namespace
 
-QIcon MainIcon() { return QIcon(QPixmap(kMainIconXpm)); }
+const char* const* MainIconXpm() { return kMainIconXpm; }

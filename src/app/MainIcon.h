@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QIcon>
-
-// The program icon: shown on the taskbar entry and in the main window's title bar.
-QIcon MainIcon();
+// The program icon, 32 x 32 pixels in 16 colours, as XPM rows: shown on the
+// taskbar entry and in the main window's title bar. The Windows build carries the
+// same picture as the resource MAINICON (MainIcon.ico).
+const char* const* MainIconXpm();

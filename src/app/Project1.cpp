@@ -1,4 +1,3 @@
-#include <QtGlobal>
 #include <cstdio>
 #include <memory>
 
@@ -10,16 +9,13 @@
 // The connection tester: one window with the buttons "Metoda 1" and "Metoda 2".
 // Exit status 0 after a normal end, 1 when start-up fails.
 int main() {
-  // The window keeps its own pixel layout; the screen density is handled by the
-  // window itself, so Qt's own scaling stays off.
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   InstallFatalMessageHandler();
 
   std::unique_ptr<TApplication> application;
   try {
     application = std::make_unique<TApplication>();
     Application->Initialize();
-    Application->SetIcon(MainIcon());
+    Application->SetIcon(MainIconXpm());
     Application->CreateForm(Form1);
     Application->Run();
   } catch (...) {

@@ -1,28 +1,23 @@
 #pragma once
 
-#include <QIcon>
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QApplication;
-class QSocketNotifier;
-class TForm;
+#include "forms/form.h"
 
 // The application object: one per program, alive from the start until the end.
 // It holds the application title, reads the program path on demand, owns the
-// windows created through it (the first is the main window), runs the event loop
-// and shows the errors that leave event handlers.
-class TApplication : public QObject {
-  Q_OBJECT
-
+// windows created through it (the first is the main window, whose closing ends
+// the program) and runs the event loop.
+class TApplication {
  public:
-  // Derives the title from the program's file name, makes it Qt's application
-  // name and window class, and creates the QApplication unless one exists.
+  // Derives the title from the program's file name and readies the window
+  // toolkit (Windows: loads the program icon and creates the hidden window that
+  // carries the taskbar entry).
   TApplication();
-  ~TApplication() override;
+  ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
@@ -49,18 +44,20 @@ class TApplication : public QObject {
   // modal boxes close.
   void Terminate();
 
-  const std::string& Title() const { return title_; }
+  const std::string& Title() const;
   std::string ExeName() const;
   TForm* MainForm() const { return mainForm_; }
 
-  void SetIcon(const QIcon& icon);
-
-  // The loop's error handling: shows the exception being handled. Call only from
-  // inside a catch block.
-  void HandleException(QObject* sender);
+  // The program icon, as an XPM picture (rows of text). A system that carries
+  // the icon with the program (Windows: the resource MAINICON, made from the same
+  // picture) has loaded it already, and this changes nothing there.
+  void SetIcon(const char* const* xpm);
 
   // Where the start show command comes from (the system, unless a test says).
   void SetStartShowCommandSource(std::function<int()> source);
+
+  // The window toolkit's part of the application object (defined by its backend).
+  struct Peer;
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
@@ -71,21 +68,12 @@ class TApplication : public QObject {
     std::function<void()> clearReference;
   };
 
-  std::unique_ptr<QApplication> ownQApplication_;
-  std::string title_;
+  std::unique_ptr<Peer> peer_;
   std::vector<OwnedForm> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
-  QSocketNotifier* terminationNotifier_ = nullptr;
   std::function<int()> startShowCommand_;
 };
 
 // The program's application object, or null before it exists and after its end.
 extern TApplication* Application;
-
-// The application title: the application object's, or derived from the program
-// path when there is none.
-std::string ApplicationTitle();
-
-// The title derived from the running program's file name.
-std::string ProgramTitle();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QRect>
+#include "forms/geometry.h"
 
 // Adapting a window's layout, designed at 96 pixels per inch, to the screen.
 inline constexpr int kDesignPixelsPerInch = 96;
@@ -10,4 +10,4 @@ int ScaleFontHeight(int height, int pixelsPerInch);
 
 // A control's bounds scaled by numerator / denominator: each edge is scaled and
 // rounded, and the width and height are the differences of the scaled edges.
-QRect ScaleControlBounds(const QRect& bounds, int numerator, int denominator);
+TRect ScaleControlBounds(const TRect& bounds, int numerator, int denominator);

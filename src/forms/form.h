@@ -1,66 +1,64 @@
 #pragma once
 
-#include <QSize>
-#include <QWidget>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "forms/button.h"
 #include "forms/start_request.h"
 
-class QScrollArea;
+struct FormDescription;
 
-// A top-level window built from a stored description: a Qt Designer form whose
-// generated setupUi() has run on the window. The description keeps the window's
-// settings as dynamic properties with their stored names ("Left", "Top",
-// "Color", "Font.Name", "Font.Height", "Font.Color", "TextHeight") and each
-// control's "TabOrder" and "OnClick" (the name of a published handler);
-// ApplyStoredDescription() applies them. The layout counts as designed at
-// kDesignPixelsPerInch (96); the description's "PixelsPerInch" is not read.
+// A top-level window built from a stored description (see stored_description.h):
+// place, outer size (frame included), caption, colours, font, its buttons with
+// their tab order and click handlers, and the layout adapted to the screen density.
+// The layout counts as designed at kDesignPixelsPerInch (96); the description's
+// "PixelsPerInch" is not read.
 //
 // The client area scrolls: when the window is made smaller than the area its
-// controls occupy, scroll bars appear. Width and height in the description are
-// the window's outer size, frame included. Closing the main window ends the
-// program.
-class TForm : public QWidget {
-  Q_OBJECT
-
+// controls occupy, scroll bars appear. Closing the window is never refused; it
+// runs OnClose, which the application object sets on its main window.
+class TForm : public TObject {
  public:
-  explicit TForm(QWidget* parent = nullptr);
+  TForm();
   ~TForm() override;
-
-  // The widget that holds the controls (inside the scrolling area).
-  QWidget* ClientArea() const { return client_; }
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
 
   // Shows the window in the given state (the start request).
   void ShowInState(TWindowState state);
 
+  // Closes the window, as its close button would.
+  void Close();
+
+  // Runs after the window has been closed.
+  std::function<void()> OnClose;
+
+  // The button the description names so, or null.
+  TButton* FindButton(std::string_view name) const;
+
+  // The toolkit's window (defined by the window toolkit's backend).
+  struct Peer;
+  Peer& GetPeer() const { return *peer_; }
+
  protected:
   // Makes a handler known under its published name, for the description's
-  // "OnClick" values. Publish every handler before ApplyStoredDescription().
+  // "OnClick" values. Publish every handler before CreateFromDescription().
   void PublishHandler(const std::string& name, TNotifyEvent handler);
 
-  // Applies the description that setupUi() put on this window: position, size,
-  // caption (already set), colours, font, the controls moved into the client
-  // area, tab order, click handlers, and the layout adapted to the screen
-  // density. Throws Exception when the description names an unknown handler.
-  void ApplyStoredDescription();
-
-  void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
+  // Builds the window and its controls from the description that the program
+  // keeps under descriptionName ("TFORM1"). Throws Exception when the description
+  // is missing or broken, names an unknown handler or an unknown control class.
+  void CreateFromDescription(const std::string& descriptionName);
 
  private:
-  void ApplyFont();
-  void ApplyColours();
-  void AdoptControls();
-  void ScaleForDensity();
-  void UpdateScrollRange();
-  void FitOuterSize();
+  void Build(const FormDescription& description);
 
-  QScrollArea* scrollArea_ = nullptr;
-  QWidget* client_ = nullptr;
-  QSize storedOuterSize_;
-  bool outerSizeFitted_ = false;
+  std::unique_ptr<Peer> peer_;
+  std::vector<std::unique_ptr<TButton>> controls_;  // destroyed before the window
   std::map<std::string, TNotifyEvent> handlers_;
 };
 
@@ -68,3 +66,12 @@ class TForm : public QWidget {
 // pixels per inch, unless a test has set its own.
 int ScreenPixelsPerInch();
 void SetScreenPixelsPerInchForTesting(int pixelsPerInch);  // 0 restores the screen's
+
+// The system colours a description may name ("clBtnFace", "clBtnText", "clWindow",
+// "clWindowText"); throws Exception "Invalid property value: <name>" for others.
+enum class TSystemColour { BtnFace, BtnText, Window, WindowText };
+TSystemColour DescribedColour(const std::string& name);
+
+// The stored description kept with the program under name, as text; throws
+// Exception when there is none.
+std::string LoadStoredDescription(const std::string& name);

@@ -1,63 +1,13 @@
 #pragma once
 
-#include <QDialog>
-#include <QFont>
 #include <string>
 
-#include "forms/message_box_layout.h"
-
-class QPushButton;
-
-// The text of a message box, drawn with the box's rules: word wrap, tab stops, and
-// "&" as a prefix (hidden, the next character underlined, "&&" shows one "&").
-class TMessageText : public QWidget {
-  Q_OBJECT
-
- public:
-  static constexpr int kDrawFlags =
-      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
-
-  TMessageText(const QString& text, QWidget* parent);
-  const QString& Text() const { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-};
-
-// The message box: built for one call, captioned with the application title, the
-// text in the system's message-box font, no icon, one "OK" button that is both
-// the default (Enter) and the cancel (Escape) button, a fixed-size frame, centred
-// on the primary screen (or the active window's monitor). Ctrl+C beeps and copies
-// the box as seven CR LF lines; when the clipboard cannot be opened the error box
-// says "Cannot open clipboard." and the box stays open.
-class TMessageForm : public QDialog {
-  Q_OBJECT
-
- public:
-  TMessageForm(std::string caption, std::string text, QWidget* parent = nullptr);
-
-  QPushButton* OkButton() const { return okButton_; }
-  TMessageText* TextLabel() const { return textLabel_; }
-  const MessageBoxSpacing& Spacing() const { return spacing_; }
-  std::string ClipboardContent() const;
-
-  // The font message boxes are set in.
-  static QFont MessageFont();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  std::string caption_;
-  std::string text_;
-  MessageBoxSpacing spacing_{};
-  TMessageText* textLabel_ = nullptr;
-  QPushButton* okButton_ = nullptr;
-};
-
 // Shows text (an ANSI string; it ends before its first zero byte) in a message box
-// and returns when the user has closed it.
+// captioned with the application title and returns when the user has closed it.
+// The box: no icon, one "OK" button that is both the default (Enter) and the
+// cancel (Escape) button, a fixed-size frame, laid out by the message box
+// arithmetic in the message-box font and centred on the primary screen (or the
+// active window's monitor). Ctrl+C beeps and copies the box as seven CR LF lines;
+// when the clipboard cannot be opened the error box says "Cannot open
+// clipboard." and the box stays open.
 void ShowMessageBox(const std::string& text);

@@ -18,19 +18,19 @@ MessageBoxSpacing ComputeMessageBoxSpacing(int alphabetWidth, int lineHeight, in
 
 int MessageTextWrapWidth(int screenWidth) { return screenWidth / 2; }
 
-MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, QSize textBlock) {
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, TSize textBlock) {
   MessageBoxLayout layout;
-  const int clientWidth = std::max(textBlock.width(), s.buttonWidth) + 2 * s.hMargin;
-  const int clientHeight = textBlock.height() + s.gap + s.buttonHeight + 2 * s.vMargin;
-  layout.clientSize = QSize(clientWidth, clientHeight);
-  layout.textRect = QRect(QPoint(s.hMargin, s.vMargin), textBlock);
-  layout.buttonRect = QRect((clientWidth - s.buttonWidth) / 2,
-                            s.vMargin + textBlock.height() + s.gap, s.buttonWidth, s.buttonHeight);
+  const int clientWidth = std::max(textBlock.width, s.buttonWidth) + 2 * s.hMargin;
+  const int clientHeight = textBlock.height + s.gap + s.buttonHeight + 2 * s.vMargin;
+  layout.clientSize = {clientWidth, clientHeight};
+  layout.textRect = {s.hMargin, s.vMargin, textBlock.width, textBlock.height};
+  layout.buttonRect = {(clientWidth - s.buttonWidth) / 2, s.vMargin + textBlock.height + s.gap,
+                       s.buttonWidth, s.buttonHeight};
   return layout;
 }
 
-QPoint CentreOnScreen(const QRect& screen, QSize boxSize) {
-  const int x = std::max(0, (screen.width() - boxSize.width()) / 2);
-  const int y = std::max(0, (screen.height() - boxSize.height()) / 2);
-  return screen.topLeft() + QPoint(x, y);
+TPoint CentreOnScreen(const TRect& screen, TSize boxSize) {
+  const int x = std::max(0, (screen.width - boxSize.width) / 2);
+  const int y = std::max(0, (screen.height - boxSize.height) / 2);
+  return {screen.x + x, screen.y + y};
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QPoint>
-#include <QRect>
-#include <QSize>
+#include "forms/geometry.h"
 
 // The arithmetic of the message box's layout; the measuring is done by the caller.
 
@@ -20,18 +18,21 @@ struct MessageBoxSpacing {
 
 MessageBoxSpacing ComputeMessageBoxSpacing(int alphabetWidth, int lineHeight, int okCaptionWidth);
 
+// The letters whose row gives the average character width.
+inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
 // The widest a line of text may be: half the primary screen's width.
 int MessageTextWrapWidth(int screenWidth);
 
 struct MessageBoxLayout {
-  QSize clientSize;
-  QRect textRect;
-  QRect buttonRect;
+  TSize clientSize;
+  TRect textRect;
+  TRect buttonRect;
 };
 
 // Places the measured text block and the button in the box's client area.
-MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& spacing, QSize textBlock);
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& spacing, TSize textBlock);
 
 // Top-left corner that centres a box of boxSize on a screen, each coordinate at
 // least the screen's own origin.
-QPoint CentreOnScreen(const QRect& screen, QSize boxSize);
+TPoint CentreOnScreen(const TRect& screen, TSize boxSize);

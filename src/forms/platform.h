@@ -1,14 +1,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <typeinfo>
 
-#include "core/path_delimiters.h"
-
-// What the window toolkit asks of the operating system and the compiler (this
-// file's Linux implementation is platform_linux.cpp; what the GNU C++ runtime
-// gives, on Linux and in mingw-w64 alike, is platform_gnu.cpp).
+// What the window toolkit asks of the operating system and the compiler
+// (platform_linux.cpp, platform_win32.cpp; what the GNU C++ runtime gives, on
+// Linux and in mingw-w64 alike, is platform_gnu.cpp).
 
 // The address the calling function will return to, which tells the module that
 // called it. A macro: it must expand inside that function.
@@ -21,27 +18,24 @@ std::string ReadableTypeName(const std::type_info& type);
 // runtime cannot tell.
 const std::type_info* CurrentExceptionType();
 
-// Lead bytes of the program's ANSI code page; Windows-1252 has none.
-inline bool IsAnsiLeadByte(unsigned char) { return false; }
+// Lead bytes of the system's ANSI code page (Windows-1252 on Linux: none).
+bool IsAnsiLeadByte(unsigned char c);
+
+// Lower-cases one single-byte character of the ANSI code page.
+unsigned char AnsiCharLower(unsigned char c);
 
 // The full path of the running program's executable file, read anew on every
 // call, as the file system spells it (bytes, not converted); empty when the
 // system cannot tell.
 std::string ReadProgramPath();
 
-// The same path in the program's ANSI code page (file names are UTF-8 here).
+// The same path in the program's ANSI code page.
 std::string ProgramPathInAnsi();
 
-// The show command the program was started with. Linux has none: always normal.
+// The show command the program was started with (1, normal, where the system
+// has none).
 int StartShowCommand();
 
 // The file name, without folder, of the module (executable or shared library)
 // that holds address, in the ANSI code page; the executable's name when unknown.
 std::string ModuleFileName(const void* address);
-
-// A descriptor that becomes readable when the system asks the program to end
-// (SIGTERM). Installed once per process; -1 when it cannot be set up.
-int TerminationRequestDescriptor();
-
-// Drains what TerminationRequestDescriptor() holds after it became readable.
-void DrainTerminationRequests();

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "core/mbcs.h"
+#include "core/path_delimiters.h"
 #include "forms/codepage.h"
+#include "forms/codepage_qt.h"
 #include "forms/platform.h"
+#include "forms/platform_posix.h"
 
 namespace {
 
@@ -28,6 +31,10 @@ std::string FileNamePart(std::string_view path) {
 }
 
 }  // namespace
+
+bool IsAnsiLeadByte(unsigned char) { return false; }
+
+unsigned char AnsiCharLower(unsigned char c) { return AnsiLower(c); }
 
 std::string ReadProgramPath() {
   std::vector<char> buffer(256);

@@ -17,6 +17,7 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/dispatch.h"
+#include "forms/form_qt.h"
 #include "forms/message_box.h"
 #include "forms/startup.h"
 #include "modal_helpers.h"
@@ -53,11 +54,11 @@ int RunScenario(const QByteArray& scenario) {
     if (scenario == "start-maximised") {
       Application->SetStartShowCommandSource([] { return 3; });
       QTimer::singleShot(0, [] {
-        if (Form1->isMaximized()) Say("maximised");
-        Form1->close();
+        if (QtWidget(*Form1)->isMaximized()) Say("maximised");
+        Form1->Close();
       });
     } else if (scenario == "close") {
-      QTimer::singleShot(0, [] { Form1->close(); });
+      QTimer::singleShot(0, [] { Form1->Close(); });
     } else if (scenario == "end-request-with-box-open") {
       QTimer::singleShot(0, [] {
         DispatchEvent(nullptr, [] {

@@ -13,12 +13,20 @@
 #include "Unit1.h"
 #include "core/exception.h"
 #include "forms/application.h"
+#include "forms/button_qt.h"
 #include "forms/density.h"
+#include "forms/form_qt.h"
 #include "modal_helpers.h"
 
 namespace {
 
 P1_DECLARE_EXCEPTION(EReadTimeoutForTest, Exception);
+
+// The Qt widgets of a window and of a button.
+QWidget* W(const TForm& form) { return QtWidget(form); }
+QPushButton* W(const TButton* button) { return QtWidget(*button); }
+
+QRect Q(const TRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 // The window with its click handlers replaced by counters, so no test needs the
 // network.
@@ -35,9 +43,9 @@ struct CountingWindow {
     };
   }
   bool ShowAndActivate() {
-    form.show();
-    form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
+    W(form)->show();
+    W(form)->activateWindow();
+    return QTest::qWaitForWindowActive(W(form));
   }
 };
 
@@ -60,54 +68,55 @@ class MainWindowTest : public QObject {
 
   void opensAtItsStoredPlaceAndSize() {
     TForm1 form;
-    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(W(form)->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(W(form)->windowTitle(), QStringLiteral("Form1"));
+    W(form)->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W(form)));
     // Outer size, frame included; the offscreen platform draws a thin frame.
-    QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), QRect(192, 114, 312, 215), 3000);
-    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(form.minimumSize().width() <= 1 && form.maximumSize().width() >= 10000);  // sizeable
+    QTRY_COMPARE_WITH_TIMEOUT(W(form)->frameGeometry(), QRect(192, 114, 312, 215), 3000);
+    QVERIFY(W(form)->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(W(form)->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(W(form)->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(W(form)->minimumSize().width() <= 1 &&
+            W(form)->maximumSize().width() >= 10000);  // sizeable
   }
 
   void buttonsAsStored() {
     TForm1 form;
-    QCOMPARE(form.Button1->objectName(), QStringLiteral("Button1"));
-    QCOMPARE(form.Button1->text(), QStringLiteral("Metoda 1"));
-    QCOMPARE(form.Button2->text(), QStringLiteral("Metoda 2"));
-    QCOMPARE(form.Button1->parentWidget(), form.ClientArea());
-    QCOMPARE(form.Button1->geometry(), QRect(16, 8, 75, 25));
-    QCOMPARE(form.Button2->geometry(), QRect(104, 8, 75, 25));
+    QCOMPARE(W(form.Button1)->objectName(), QStringLiteral("Button1"));
+    QCOMPARE(W(form.Button1)->text(), QStringLiteral("Metoda 1"));
+    QCOMPARE(W(form.Button2)->text(), QStringLiteral("Metoda 2"));
+    QCOMPARE(W(form.Button1)->parentWidget(), QtClientArea(form));
+    QCOMPARE(W(form.Button1)->geometry(), QRect(16, 8, 75, 25));
+    QCOMPARE(W(form.Button2)->geometry(), QRect(104, 8, 75, 25));
     QVERIFY(form.Button1->OnClick);
     QVERIFY(form.Button2->OnClick);
     QVERIFY(form.IdHTTP1 != nullptr);
     // The window's font: the nearest face to "MS Sans Serif", 11 pixels.
-    QCOMPARE(form.Button1->font().pixelSize(), 11);
-    QCOMPARE(QFontInfo(form.Button1->font()).family(), QStringLiteral("DejaVu Sans"));
-    QCOMPARE(form.palette().color(QPalette::Window),
+    QCOMPARE(W(form.Button1)->font().pixelSize(), 11);
+    QCOMPARE(QFontInfo(W(form.Button1)->font()).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(W(form)->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
-    QCOMPARE(form.palette().color(QPalette::WindowText),
+    QCOMPARE(W(form)->palette().color(QPalette::WindowText),
              QApplication::palette().color(QPalette::WindowText));
   }
 
   void captionAmpersandIsNoAccelerator() {
     TButton button;
-    button.SetCaption(QStringLiteral("&Save"));
-    QCOMPARE(button.Caption(), QStringLiteral("&Save"));
-    QCOMPARE(button.text(), QStringLiteral("&&Save"));
-    QVERIFY(button.shortcut().isEmpty());
+    button.SetCaption("&Save");
+    QCOMPARE(button.Caption(), std::string("&Save"));
+    QCOMPARE(W(&button)->text(), QStringLiteral("&&Save"));
+    QVERIFY(W(&button)->shortcut().isEmpty());
   }
 
   void enterClicksTheFocusedButton() {
     CountingWindow w;
     QVERIFY(w.ShowAndActivate());
-    QCOMPARE(QApplication::focusWidget(), w.form.Button1);  // first in tab order
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button1));  // first in tab order
     Press(Qt::Key_Return);
     QCOMPARE(w.clicks1, 1);
     Press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button2));
     Press(Qt::Key_Return);
     QCOMPARE(w.clicks2, 1);
     Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -132,12 +141,12 @@ class MainWindowTest : public QObject {
     QFETCH(int, modifiers);
     CountingWindow w;
     QVERIFY(w.ShowAndActivate());
-    w.form.Button1->setFocus();
+    W(w.form.Button1)->setFocus();
     // With two buttons, forward and back both lead to the other one.
     Press(key, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button2));
     Press(key, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(QApplication::focusWidget(), w.form.Button1);  // and round again
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button1));  // and round again
     QCOMPARE(w.clicks1 + w.clicks2, 0);
   }
 
@@ -145,8 +154,8 @@ class MainWindowTest : public QObject {
     CountingWindow w;
     QVERIFY(w.ShowAndActivate());
     Press(Qt::Key_Escape);
-    QVERIFY(w.form.isVisible());
-    QCOMPARE(QApplication::focusWidget(), w.form.Button1);
+    QVERIFY(W(w.form)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button1));
     QCOMPARE(w.clicks1 + w.clicks2, 0);
   }
 
@@ -154,24 +163,24 @@ class MainWindowTest : public QObject {
     CountingWindow w;
     QVERIFY(w.ShowAndActivate());
     Press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
-    w.form.showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(w.form.isMinimized(), 3000);
-    w.form.showNormal();
-    w.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button2));
+    W(w.form)->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(W(w.form)->isMinimized(), 3000);
+    W(w.form)->showNormal();
+    W(w.form)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W(w.form)));
+    QCOMPARE(QApplication::focusWidget(), W(w.form.Button2));
   }
 
   void scrollBarsWhenSmallerThanTheButtons() {
     TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* scroll = form.findChild<QScrollArea*>();
+    W(form)->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W(form)));
+    auto* scroll = W(form)->findChild<QScrollArea*>();
     QVERIFY(scroll != nullptr);
     QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
-    form.resize(120, 20);
+    W(form)->resize(120, 20);
     QTRY_VERIFY_WITH_TIMEOUT(scroll->horizontalScrollBar()->isVisible(), 3000);
     QVERIFY(scroll->verticalScrollBar()->isVisible());
     QCOMPARE(scroll->horizontalScrollBar()->maximum() + scroll->viewport()->width(), 179);
@@ -189,35 +198,35 @@ class MainWindowTest : public QObject {
     QFETCH(int, pixelSize);
     SetScreenPixelsPerInchForTesting(dpi);
     TForm1 form;
-    QCOMPARE(form.font().pixelSize(), pixelSize);
-    const int measured = QFontMetrics(form.font()).height();
+    QCOMPARE(W(form)->font().pixelSize(), pixelSize);
+    const int measured = QFontMetrics(W(form)->font()).height();
     const int scale = dpi == 96 ? 13 : measured;
-    QCOMPARE(form.Button1->geometry(), ScaleControlBounds(QRect(16, 8, 75, 25), scale, 13));
-    QCOMPARE(form.Button2->geometry(), ScaleControlBounds(QRect(104, 8, 75, 25), scale, 13));
-    if (dpi > 96) QVERIFY(form.Button2->width() > 75);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), QRect(192, 114, 312, 215), 3000);
+    QCOMPARE(W(form.Button1)->geometry(), Q(ScaleControlBounds(TRect{16, 8, 75, 25}, scale, 13)));
+    QCOMPARE(W(form.Button2)->geometry(), Q(ScaleControlBounds(TRect{104, 8, 75, 25}, scale, 13)));
+    if (dpi > 96) QVERIFY(W(form.Button2)->width() > 75);
+    W(form)->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W(form)));
+    QTRY_COMPARE_WITH_TIMEOUT(W(form)->frameGeometry(), QRect(192, 114, 312, 215), 3000);
   }
 
   void startRequestSetsTheFirstState() {
     TForm1 maximised;
     maximised.ShowInState(TWindowState::wsMaximized);
-    QTRY_VERIFY_WITH_TIMEOUT(maximised.isMaximized(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(W(maximised)->isMaximized(), 3000);
     TForm1 minimised;
     minimised.ShowInState(TWindowState::wsMinimized);
-    QTRY_VERIFY_WITH_TIMEOUT(minimised.isMinimized(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(W(minimised)->isMinimized(), 3000);
     TForm1 normal;
     normal.ShowInState(TWindowState::wsNormal);
-    QVERIFY(!normal.isMaximized() && !normal.isMinimized() && normal.isVisible());
+    QVERIFY(!W(normal)->isMaximized() && !W(normal)->isMinimized() && W(normal)->isVisible());
   }
 
   void errorFromAHandlerIsShownAndBothButtonsWorkAgain() {
     CountingWindow w;
     w.form.Button2->OnClick = [](TObject*) { throw EReadTimeoutForTest("Read Timeout"); };
     QVERIFY(w.ShowAndActivate());
-    const QPoint centre2 = w.form.Button2->mapTo(&w.form, w.form.Button2->rect().center());
-    const QPoint centre1 = w.form.Button1->mapTo(&w.form, w.form.Button1->rect().center());
+    const QPoint centre2 = W(w.form.Button2)->mapTo(W(w.form), W(w.form.Button2)->rect().center());
+    const QPoint centre1 = W(w.form.Button1)->mapTo(W(w.form), W(w.form.Button1)->rect().center());
 
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -229,22 +238,22 @@ class MainWindowTest : public QObject {
       QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     });
     ModalWatchdog watchdog;
-    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre2);
+    QTest::mouseClick(W(w.form)->windowHandle(), Qt::LeftButton, {}, centre2);
     QCOMPARE(title, QString::fromStdString(Application->Title()));
     QCOMPARE(text, QStringLiteral("Read Timeout."));
     QCOMPARE(icon, QMessageBox::Critical);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.form, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), W(w.form), 3000);
 
     // Both buttons work again, the failing one included.
     w.form.Button2->OnClick = [&w](TObject*) { ++w.clicks2; };
-    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre1);
-    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {}, centre2);
+    QTest::mouseClick(W(w.form)->windowHandle(), Qt::LeftButton, {}, centre1);
+    QTest::mouseClick(W(w.form)->windowHandle(), Qt::LeftButton, {}, centre2);
     QCOMPARE(w.clicks1, 1);
     QCOMPARE(w.clicks2, 1);
   }
 
   void programIcon() {
-    const QIcon icon = MainIcon();
+    const QIcon icon{QPixmap(MainIconXpm())};
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
   }

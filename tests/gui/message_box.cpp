@@ -1,10 +1,9 @@
 // The message box and the error box: contents, keys, clipboard, layout, modality.
 
-#include "forms/message_box.h"
-
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -13,10 +12,11 @@
 
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/clipboard.h"
-#include "forms/codepage.h"
+#include "forms/clipboard_qt.h"
+#include "forms/codepage_qt.h"
 #include "forms/dispatch.h"
 #include "forms/error_box.h"
+#include "forms/message_box_qt.h"
 #include "modal_helpers.h"
 
 namespace {
@@ -212,7 +212,7 @@ class MessageBoxTest : public QObject {
     });
     ModalWatchdog watchdog;
     if (errorBox) {
-      ShowErrorBox(EReadTimeoutForTest("Read Timeout"));
+      ShowErrorBox("Read Timeout");
     } else {
       ShowMessageBox("Dziala");
     }
@@ -310,7 +310,7 @@ class MessageBoxTest : public QObject {
       closedByEscape = !box->isVisible();
     });
     ModalWatchdog watchdog;
-    ShowErrorBox(EReadTimeoutForTest(message.toStdString()));
+    ShowErrorBox(message.toStdString());
     QVERIFY(closedByEscape);
     QCOMPARE(title, QStringLiteral("gui_message_box"));
     QCOMPARE(text, shown);
@@ -348,7 +348,7 @@ class MessageBoxTest : public QObject {
         box->accept();
       });
       ModalWatchdog watchdog;
-      DispatchEvent(second, c.thrower);
+      DispatchEvent(nullptr, c.thrower);
       QCOMPARE(title, c.title);
       QVERIFY2(text.startsWith(c.textStart), qPrintable(text));
       QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), second, 3000);

@@ -30,9 +30,9 @@ TEST(Density, FontHeightFollowsTheScreen) {
 
 TEST(Density, ControlEdgesScaledThenDifferenced) {
   struct Case {
-    QRect in;
+    TRect in;
     int num, den;
-    QRect out;
+    TRect out;
   } const cases[] = {
       {{16, 8, 75, 25}, 13, 13, {16, 8, 75, 25}},
       {{16, 8, 75, 25}, 16, 13, {20, 10, 92, 31}},
@@ -86,9 +86,9 @@ TEST(MessageBoxLayout, SpacingFromTheFont) {
 TEST(MessageBoxLayout, PlacesTextAndButton) {
   const MessageBoxSpacing s = ComputeMessageBoxSpacing(312, 13, 15);
   struct Case {
-    QSize text;
-    QSize client;
-    QRect textRect, buttonRect;
+    TSize text;
+    TSize client;
+    TRect textRect, buttonRect;
   } const cases[] = {
       // Text narrower than the button: the button sets the width.
       {{40, 13}, {99, 78}, {12, 13, 40, 13}, {12, 42, 75, 23}},
@@ -107,11 +107,11 @@ TEST(MessageBoxLayout, PlacesTextAndButton) {
 TEST(MessageBoxLayout, CentredOnTheScreen) {
   EXPECT_EQ(MessageTextWrapWidth(1024), 512);
   EXPECT_EQ(MessageTextWrapWidth(1023), 511);
-  EXPECT_EQ(CentreOnScreen(QRect(0, 0, 1024, 768), QSize(101, 80)), QPoint(461, 344));
-  EXPECT_EQ(CentreOnScreen(QRect(1024, 0, 800, 600), QSize(100, 100)), QPoint(1374, 250));
+  EXPECT_EQ(CentreOnScreen(TRect{0, 0, 1024, 768}, TSize{101, 80}), (TPoint{461, 344}));
+  EXPECT_EQ(CentreOnScreen(TRect{1024, 0, 800, 600}, TSize{100, 100}), (TPoint{1374, 250}));
   // Never left of or above the screen's origin.
-  EXPECT_EQ(CentreOnScreen(QRect(0, 0, 640, 480), QSize(700, 500)), QPoint(0, 0));
-  EXPECT_EQ(CentreOnScreen(QRect(1024, 0, 640, 480), QSize(700, 500)), QPoint(1024, 0));
+  EXPECT_EQ(CentreOnScreen(TRect{0, 0, 640, 480}, TSize{700, 500}), (TPoint{0, 0}));
+  EXPECT_EQ(CentreOnScreen(TRect{1024, 0, 640, 480}, TSize{700, 500}), (TPoint{1024, 0}));
 }
 
 }  // namespace

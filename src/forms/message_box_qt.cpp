@@ -1,4 +1,4 @@
-#include "forms/message_box.h"
+#include "forms/message_box_qt.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,18 +8,20 @@
 #include <QScreen>
 
 #include "core/exception.h"
-#include "forms/application.h"
-#include "forms/box_centring.h"
-#include "forms/clipboard.h"
+#include "forms/application_title.h"
+#include "forms/box_centring_qt.h"
+#include "forms/clipboard_qt.h"
 #include "forms/codepage.h"
+#include "forms/codepage_qt.h"
 #include "forms/dispatch.h"
-#include "forms/display_text.h"
 #include "forms/error_text.h"
-#include "forms/modal.h"
+#include "forms/modal_qt.h"
 
 namespace {
 
 P1_DECLARE_EXCEPTION(EClipboardException, Exception);
+
+QRect ToQRect(const TRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 }  // namespace
 
@@ -45,7 +47,7 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
 
   // Measure the font, then the text within half the primary screen's width.
   const QFontMetrics metrics(font);
-  const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const QString alphabet = QString::fromLatin1(kAlphabet);
   const QSize alphabetSize = metrics.size(Qt::TextSingleLine, alphabet);
   const QString okCaption = QString::fromLatin1(kOkCaption);
   spacing_ = ComputeMessageBoxSpacing(alphabetSize.width(), alphabetSize.height(),
@@ -59,16 +61,17 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
                             .boundingRect(QRect(0, 0, MessageTextWrapWidth(screen.width()), 0),
                                           TMessageText::kDrawFlags, shown)
                             .size();
-  const MessageBoxLayout layout = LayOutMessageBox(spacing_, textBlock);
+  const MessageBoxLayout layout =
+      LayOutMessageBox(spacing_, {textBlock.width(), textBlock.height()});
 
   textLabel_ = new TMessageText(shown, this);
-  textLabel_->setGeometry(layout.textRect);
+  textLabel_->setGeometry(ToQRect(layout.textRect));
   okButton_ = new QPushButton(okCaption, this);
-  okButton_->setGeometry(layout.buttonRect);
+  okButton_->setGeometry(ToQRect(layout.buttonRect));
   okButton_->setDefault(true);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
   okButton_->setFocus();
-  setFixedSize(layout.clientSize);
+  setFixedSize(layout.clientSize.width, layout.clientSize.height);
 
   (new BoxCentring(*this, BoxScreen()))->Centre();
 }
@@ -81,7 +84,7 @@ void TMessageForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
     event->accept();
     QApplication::beep();
-    DispatchEvent(this, [this] {
+    DispatchEvent(nullptr, [this] {
       if (!WriteClipboardText(AnsiToQString(ClipboardContent()))) {
         throw EClipboardException("Cannot open clipboard");
       }

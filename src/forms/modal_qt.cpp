@@ -1,4 +1,4 @@
-#include "forms/modal.h"
+#include "forms/modal_qt.h"
 
 #include <QApplication>
 #include <QDialog>

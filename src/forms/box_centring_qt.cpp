@@ -1,4 +1,4 @@
-#include "forms/box_centring.h"
+#include "forms/box_centring_qt.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -22,7 +22,10 @@ void BoxCentring::Centre() {
   const QScreen* screen = screen_ != nullptr ? screen_.data() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   centredFrameSize_ = box_.frameGeometry().size();
-  box_.move(CentreOnScreen(screen->geometry(), centredFrameSize_));
+  const QRect area = screen->geometry();
+  const TPoint corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
+                                       {centredFrameSize_.width(), centredFrameSize_.height()});
+  box_.move(corner.x, corner.y);
 }
 
 bool BoxCentring::eventFilter(QObject* watched, QEvent* event) {

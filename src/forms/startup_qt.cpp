@@ -1,5 +1,3 @@
-#include "forms/startup.h"
-
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -7,11 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/codepage.h"
+#include "forms/codepage_qt.h"
 #include "forms/error_box.h"
 #include "forms/error_text.h"
 #include "forms/exception_info.h"
 #include "forms/platform.h"
+#include "forms/startup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "forms/clipboard.h"
+#include "forms/clipboard_qt.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,0 +1,47 @@
+#include "forms/error_box_qt.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "forms/box_centring_qt.h"
+#include "forms/clipboard_qt.h"
+#include "forms/codepage.h"
+#include "forms/codepage_qt.h"
+#include "forms/error_box.h"
+#include "forms/error_text.h"
+#include "forms/modal_qt.h"
+
+TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
+    : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
+  setIcon(QMessageBox::Critical);
+  setWindowTitle(AnsiToQString(caption_));
+  setTextFormat(Qt::PlainText);
+  setText(AnsiToDisplayText(text_));
+  QAbstractButton* ok = addButton(QMessageBox::Ok);
+  ok->setText(QString::fromLatin1(kOkCaption));
+  setDefaultButton(QMessageBox::Ok);
+  setEscapeButton(ok);
+  new BoxCentring(*this, BoxScreen());
+}
+
+std::string TErrorBox::ClipboardContent() const {
+  return BoxClipboardText(caption_, text_, {kOkCaption});
+}
+
+void TErrorBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+    event->accept();
+    WriteClipboardText(AnsiToQString(ClipboardContent()));
+    return;
+  }
+  QMessageBox::keyPressEvent(event);
+}
+
+void ShowStopBox(const std::string& caption, const std::string& text) {
+  TErrorBox box(caption, text);
+  RunModalBox(box);
+}
+
+void CancelMouseCapture() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
