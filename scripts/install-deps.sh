@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, as root on Debian 12, every package that building, running and testing
-# the program needs; packages already present are left alone.
+# the program needs, and the further packages named as arguments; packages already
+# present are left alone.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   # tests: a real web server, a virtual screen, a window manager and X tools,
   # network namespaces
   nginx-light xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  "$@"
 )
 
 missing=()

@@ -1,0 +1,101 @@
+// The header list and the rules by which the client judges a reply. Input: a status
+// line, then header lines, each ending at LF (a CR before it dropped); the first byte
+// says whether the client saw the server close the connection.
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "http/header_list.h"
+#include "http/reply_rules.h"
+#include "http/text_util.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "reply_rules fuzz: %s\n", what);
+  std::abort();
+}
+
+std::string_view NextLine(std::string_view& text) {
+  const auto lf = text.find('\n');
+  std::string_view line = text.substr(0, lf);
+  text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The status code as the standard library reads the word after the first blank.
+int ReferenceStatusCode(std::string_view statusLine) {
+  const auto blank = statusLine.find(' ');
+  if (blank == std::string_view::npos) return -1;
+  std::string_view word = statusLine.substr(blank + 1);
+  word = word.substr(0, word.find(' '));
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || word.empty()) return -1;
+  return value;
+}
+
+// The chunk size as the standard library reads the hexadecimal word before the first
+// blank; 0 for anything else.
+std::uint64_t ReferenceChunkSize(std::string_view line) {
+  line = line.substr(0, line.find(' '));
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, 16);
+  if (error != std::errc() || end != line.data() + line.size() || line.empty()) return 0;
+  return value;
+}
+
+void CheckHeaderList(const HeaderList& headers) {
+  for (const auto& [name, value] : headers.Entries()) {
+    if (httptext::Trim(name) != name || httptext::Trim(value) != value) {
+      Fail("a header keeps blanks around its name or value");
+    }
+    if (!headers.Has(name)) Fail("Has() misses a header that is in the list");
+    const auto values = headers.Values(name);
+    if (values.empty() || values.front() != headers.Value(name)) {
+      Fail("Value() is not the first of Values()");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool closeSeen = (data[0] & 1) != 0;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const std::string_view statusLine = NextLine(text);
+  const int status = ParseStatusCode(statusLine);
+  if (status != ReferenceStatusCode(statusLine)) Fail("ParseStatusCode misreads the status");
+
+  HeaderList headers;
+  while (!text.empty()) {
+    const std::string_view line = NextLine(text);
+    headers.AddLine(line);
+    if (ParseChunkSize(line) != ReferenceChunkSize(line)) Fail("ParseChunkSize misreads a size");
+  }
+  CheckHeaderList(headers);
+
+  const ReplyOutcome outcome = DecideOutcome(status, headers);
+  if ((outcome == ReplyOutcome::kSkip) != (status == 100)) Fail("only a 100 is skipped");
+  if (outcome == ReplyOutcome::kSuccess && (status < 200 || status > 299)) {
+    Fail("success outside 200-299");
+  }
+  if (outcome == ReplyOutcome::kSuccess && IsRedirect(status, headers)) {
+    Fail("a redirect counted as success");
+  }
+
+  const BodyPlan plan = PlanBody(status, headers);
+  if ((plan.rule == BodyRule::kNone) != (status == 204)) Fail("no body other than for a 204");
+  if (plan.rule == BodyRule::kLength && plan.length <= 0) Fail("a length plan without length");
+  if (plan.rule != BodyRule::kLength && plan.length != 0) Fail("a length outside a length plan");
+
+  if (closeSeen && KeepConnectionOpen(headers, closeSeen)) Fail("kept a closed connection");
+  return 0;
+}
