@@ -44,6 +44,10 @@ class TApplication {
   // modal boxes close.
   void Terminate();
 
+  // The end, at once: what is still shown is hidden and the windows are
+  // destroyed, newest first (also when the system ends the session).
+  void EndNow();
+
   const std::string& Title() const;
   std::string ExeName() const;
   TForm* MainForm() const { return mainForm_; }

@@ -55,15 +55,17 @@ TApplication::TApplication()
 }
 
 TApplication::~TApplication() {
-  // The end: hide what is still shown, destroy the windows (newest first), then
-  // the toolkit.
+  EndNow();
+  peer_->context.reset();
+  if (Application == this) Application = nullptr;
+  peer_->ownQApplication.reset();
+}
+
+void TApplication::EndNow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->isVisible()) widget->hide();
   }
   DestroyForms();
-  peer_->context.reset();
-  if (Application == this) Application = nullptr;
-  peer_->ownQApplication.reset();
 }
 
 void TApplication::Run() {

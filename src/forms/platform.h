@@ -32,7 +32,7 @@ std::string ReadProgramPath();
 // The same path in the program's ANSI code page.
 std::string ProgramPathInAnsi();
 
-// The show command the program was started with (1, normal, where the system
+// The show command the program was started with (kShowNormal where the system
 // has none).
 int StartShowCommand();
 

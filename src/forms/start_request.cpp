@@ -2,9 +2,9 @@
 
 TWindowState StartWindowState(int showCommand) {
   switch (showCommand) {
-    case SW_SHOWMAXIMIZED:
+    case kShowMaximized:
       return TWindowState::wsMaximized;
-    case SW_SHOWMINNOACTIVE:
+    case kShowMinNoActive:
       return TWindowState::wsMinimized;
     default:
       return TWindowState::wsNormal;

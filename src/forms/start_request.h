@@ -2,9 +2,9 @@
 
 // The show command the system started the program with, and the state the main
 // window starts in because of it.
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_SHOWMINNOACTIVE = 7;
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowMaximized = 3;
+inline constexpr int kShowMinNoActive = 7;
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
