@@ -1,7 +1,9 @@
 // The text rules of the window layer and the whole-character searches under them: the
-// application title, the error boxes' texts, a box's clipboard text, the folder part
-// of a path and rounded scaling. Each runs in a single-byte code page and in a
-// double-byte one (Shift JIS), whose trail bytes may equal a delimiter.
+// application title, the error boxes' texts, a box's clipboard text, the code page
+// conversions, the folder part of a path; and the arithmetic of the layout: rounded
+// scaling, the message box's layout and its place on the screen. The text rules run
+// in a single-byte code page and in a double-byte one (Shift JIS), whose trail bytes
+// may equal a delimiter.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,7 +20,10 @@
 #include "core/path_delimiters.h"
 #include "forms/arithmetic.h"
 #include "forms/codepage.h"
+#include "forms/codepage_qt.h"
+#include "forms/density.h"
 #include "forms/error_text.h"
+#include "forms/message_box_layout.h"
 #include "forms/title.h"
 
 namespace {
@@ -147,6 +152,76 @@ void CheckMulDivRound(int a, int b, int c) {
   }
 }
 
+void CheckCodePage(std::string_view bytes) {
+  if (QStringToAnsi(AnsiToQString(bytes)) != bytes) Fail("a byte does not decode and encode back");
+  const std::string_view shown = UpToZeroByte(bytes);
+  if (bytes.substr(0, shown.size()) != shown || shown.find('\0') != std::string_view::npos ||
+      (shown.size() < bytes.size() && bytes[shown.size()] != '\0')) {
+    Fail("UpToZeroByte does not end at the first zero byte");
+  }
+  const QString display = AnsiToDisplayText(bytes);
+  if (display.contains(QChar('\r')) || display.size() > static_cast<qsizetype>(shown.size())) {
+    Fail("the display text keeps a CR or grows");
+  }
+}
+
+bool Inside(const TRect& inner, const TRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+         inner.Bottom() <= outer.Bottom();
+}
+
+// Sizes are those of real screens and fonts: no window is two billion pixels wide.
+void CheckLayout(FuzzedDataProvider& input) {
+  const int height = input.ConsumeIntegralInRange(-1000, 1000);
+  const int pixelsPerInch = input.ConsumeIntegralInRange(24, 1200);
+  if (ScaleFontHeight(height, kDesignPixelsPerInch) != height) Fail("a font scaled by 1 changed");
+  if ((ScaleFontHeight(height, pixelsPerInch) < 0) !=
+      (height < 0 && height * pixelsPerInch <= -48)) {
+    Fail("a font height changed its sign");
+  }
+
+  TRect bounds;
+  bounds.x = input.ConsumeIntegralInRange(-20000, 20000);
+  bounds.y = input.ConsumeIntegralInRange(-20000, 20000);
+  bounds.width = input.ConsumeIntegralInRange(0, 20000);
+  bounds.height = input.ConsumeIntegralInRange(0, 20000);
+  if (ScaleControlBounds(bounds, pixelsPerInch, pixelsPerInch) != bounds) {
+    Fail("bounds scaled by 1 changed");
+  }
+  const TRect scaled = ScaleControlBounds(bounds, pixelsPerInch, kDesignPixelsPerInch);
+  if (scaled.width < 0 || scaled.height < 0) Fail("scaled bounds of negative size");
+
+  const int alphabetWidth = input.ConsumeIntegralInRange(0, 52 * 200);
+  const int lineHeight = input.ConsumeIntegralInRange(1, 500);
+  const int okWidth = input.ConsumeIntegralInRange(0, 2000);
+  const MessageBoxSpacing spacing = ComputeMessageBoxSpacing(alphabetWidth, lineHeight, okWidth);
+  if (spacing.buttonWidth < okWidth + 8) Fail("a button narrower than its caption");
+  const int screenWidth = input.ConsumeIntegralInRange(1, 16384);
+  const TSize text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
+                   input.ConsumeIntegralInRange(0, 1 << 20)};
+  const MessageBoxLayout layout = LayOutMessageBox(spacing, text);
+  const TRect client{0, 0, layout.clientSize.width, layout.clientSize.height};
+  if (layout.textRect.Size() != text || !Inside(layout.textRect, client) ||
+      !Inside(layout.buttonRect, client) || layout.buttonRect.y < layout.textRect.Bottom()) {
+    Fail("the text and the button do not fit the box one above the other");
+  }
+  const int leftGap = layout.buttonRect.x;
+  const int rightGap = client.Right() - layout.buttonRect.Right();
+  if (leftGap - rightGap > 1 || rightGap - leftGap > 1) Fail("the button is not centred");
+
+  const TRect screen{input.ConsumeIntegralInRange(-32768, 32767),
+                     input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
+                     input.ConsumeIntegralInRange(1, 16384)};
+  const TSize box{input.ConsumeIntegralInRange(0, 1 << 20),
+                  input.ConsumeIntegralInRange(0, 1 << 20)};
+  const TPoint at = CentreOnScreen(screen, box);
+  if (at.x < screen.x || at.y < screen.y) Fail("a box left of or above its screen");
+  const TRect placed{at.x, at.y, box.width, box.height};
+  if (box.width <= screen.width && box.height <= screen.height && !Inside(placed, screen)) {
+    Fail("a box that fits is not on its screen");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int b = input.ConsumeIntegral<int>();
   const int c = input.ConsumeIntegral<int>();
   const auto address = reinterpret_cast<const void*>(input.ConsumeIntegral<std::uintptr_t>());
+  CheckLayout(input);  // numbers come from the input's end, texts from its start
   const std::string first = input.ConsumeRandomLengthString();
   const std::string second = input.ConsumeRandomLengthString();
   std::vector<std::string> buttons;
@@ -173,5 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckErrorTexts(first, second, address, second, isLeadByte);
   CheckClipboardText(first, second, buttons);
   CheckMulDivRound(a, b, c);
+  CheckCodePage(first);
   return 0;
 }
