@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The Windows program end to end under wine: Project1.exe copied into a folder of its
+# own, under Xvfb with openbox, inside a private network namespace whose loopback
+# carries nginx on 127.0.0.1:80, with the wineserver started inside the namespace.
+# What X cannot tell (the outer frame, the boxes' texts, the clipboard) is read from
+# inside Windows by p1probe.exe. Argument: the path of Project1.exe; p1probe.exe is
+# beside it, and the wine prefix is the build folder's wineprefix unless
+# P1_WINEPREFIX names another.
+source "$(dirname "$0")/../e2e/lib.sh"
+
+BUILD=$(cd "$(dirname "$BINARY")" && pwd)
+PROBE=$BUILD/p1probe.exe
+
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; cleanup' EXIT
+
+# Starts the wineserver for the prefix inside this namespace, on this display.
+start_wine() {
+  export WINEPREFIX=${P1_WINEPREFIX:-$BUILD/wineprefix}
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  mkdir -p "$WINEPREFIX"
+  stop_wine
+  wineserver -p
+  # The first start creates or updates the prefix; its output goes to files (the
+  # services it starts would hold a pipe open).
+  wine cmd /c exit >"$WORK/prefix.out" 2>"$WORK/prefix.err" </dev/null ||
+    fail "wine could not set up its prefix: $(tail -c 2000 "$WORK/prefix.err")"
+  # The fonts of the program's stored description ("MS Sans Serif") and of the
+  # system's boxes (Tahoma).
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  mkdir -p "$fonts"
+  cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
+}
+
+probe() { wine "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'; }
+
+start_windows_program() {
+  APP_DIR=$WORK/app
+  mkdir -p "$APP_DIR"
+  cp "$BINARY" "$APP_DIR/Project1.exe"
+  (cd "$APP_DIR" && exec wine ./Project1.exe) >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  PIDS+=("$APP_PID")
+  probe wait Form1 60 >/dev/null || fail "the window Form1 did not appear"
+  WID=$(wait_window '^Form1$') || fail "no X window for Form1"
+}
+
+# Clicks a button of Form1 at client coordinates and waits for a box.
+click_button() {
+  click_at "$WID" "$1" "$2"
+  probe wait Project1 30 >/dev/null || fail "no box after the click at $1,$2"
+}
+
+# The seven lines of a box's copy with caption Project1 and text $1, as p1probe prints them.
+seven_lines() {
+  local d='---------------------------\r\n'
+  printf '%sProject1\\r\\n%s%s\\r\\n%sOK   \\r\\n%s\n' "$d" "$d" "$1" "$d" "$d"
+}
+
+# Ctrl+C in the open message box; what it put on the clipboard.
+copy_message_box() {
+  probe clipboard >/dev/null  # the clipboard is readable before
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.3
+  probe clipboard
+}
+
+# Presses key $1 and waits until the box has gone.
+close_box_with() {
+  xdotool key --clearmodifiers "$1"
+  probe gone Project1 10 || fail "the box did not close on $1"
+}
+
+start_server
+start_display
+start_wine
+start_windows_program
+
+# The window's outer frame, read from inside Windows.
+rect=$(probe rect Form1)
+[ "$rect" = "192,114,312,215" ] || fail "Form1's frame is $rect, not 192,114,312,215"
+
+# Metoda 1: "Dziala" and the served file beside the program; the box laid out by the
+# program's rules with the font measured here, centred on the screen.
+click_button 53 20
+[ "$(probe class Project1)" = TMessageForm ] || fail "Metoda 1 did not open the message box"
+probe layout Project1 Dziala >"$WORK/layout.txt" ||
+  fail "message box layout: $(cat "$WORK/layout.txt")"
+copied=$(copy_message_box)
+[ "$copied" = "$(seven_lines Dziala)" ] || fail "message box copy: $copied"
+close_box_with Return
+cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "metoda1.txt differs from the served file"
+
+# Metoda 2: the first 14 bytes of the test file.
+click_button 141 20
+copied=$(copy_message_box)
+[ "$copied" = "$(seven_lines "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")")" ] ||
+  fail "Metoda 2's copy: $copied"
+close_box_with Escape
+
+stop_server
+
+# Metoda 1 with the server down: "Nie dziala", and the earlier file is intact.
+click_button 53 20
+copied=$(copy_message_box)
+[ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 without a server: $copied"
+close_box_with alt+F4
+cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "a failed Metoda 1 changed metoda1.txt"
+
+# Metoda 2 with the server down: the system's stop box with the refused connection.
+# Its text is read with WM_GETTEXT: wine's system message box copies nothing on
+# Ctrl+C (Windows' does).
+click_button 141 20
+texts=$(probe texts Project1)
+grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
+  fail "stop box texts: $texts"
+close_box_with Return
+
+# Alt+F4 on the window ends the program with exit status 0.
+close_program
+echo "PASS"

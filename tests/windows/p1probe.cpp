@@ -1,0 +1,179 @@
+// A small Windows-side tool for the end-to-end tests under wine: it reads what X
+// cannot tell (a window's outer rectangle, a box's texts, the clipboard as the
+// program put it there) and checks the message box's layout against the shared
+// arithmetic with the font measured here. Texts are printed with CR as \r and LF
+// as \n.
+//
+//   p1probe wait <title> [seconds]     a visible top-level window with that text
+//   p1probe gone <title> [seconds]     no such window any more
+//   p1probe rect <title>               x,y,width,height of its outer frame
+//   p1probe class <title>              its window class
+//   p1probe texts <title>              class:text of each of its child windows
+//   p1probe clipboard                  the clipboard's CF_TEXT
+//   p1probe layout <title> <text>      the message box is laid out as computed
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "forms/error_text.h"
+#include "forms/message_box_layout.h"
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A visible top-level window with that text; the program's hidden taskbar window
+// (class TApplication, 0 x 0 pixels) carries the title too and is passed over.
+HWND FindVisible(const char* title) {
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, nullptr, title)) != nullptr) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && std::string(className) != "TApplication") return window;
+  }
+  return nullptr;
+}
+
+bool WaitFor(const char* title, double seconds, bool present) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  for (;;) {
+    if ((FindVisible(title) != nullptr) == present) return true;
+    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
+    Sleep(50);
+  }
+}
+
+std::string WindowText(HWND window) {
+  char buffer[4096] = {};
+  const LRESULT n =
+      SendMessageA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  char className[64] = {};
+  GetClassNameA(child, className, sizeof className);
+  std::printf("%s:%s\n", className, Escaped(WindowText(child)).c_str());
+  return TRUE;
+}
+
+int Clipboard() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (OpenClipboard(nullptr)) {
+      std::string text;
+      if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+          text = bytes;
+          GlobalUnlock(data);
+        }
+      }
+      CloseClipboard();
+      std::printf("%s\n", Escaped(text).c_str());
+      return 0;
+    }
+    Sleep(50);
+  }
+  std::fprintf(stderr, "the clipboard cannot be opened\n");
+  return 1;
+}
+
+// The box's client size and button place as the program's rules give them for
+// text, from the message-box font measured here.
+int Layout(HWND box, const std::string& text) {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+  const HDC dc = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SIZE alphabet{};
+  GetTextExtentPoint32A(dc, kAlphabet, 52, &alphabet);
+  RECT ok{0, 0, 0, 0};
+  DrawTextA(dc, kOkCaption, -1, &ok, DT_CALCRECT | DT_SINGLELINE);
+  RECT block{0, 0, MessageTextWrapWidth(GetSystemMetrics(SM_CXSCREEN)), 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &block,
+            DT_CALCRECT | DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EXPANDTABS);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  const MessageBoxLayout expected = LayOutMessageBox(
+      ComputeMessageBoxSpacing(alphabet.cx, alphabet.cy, ok.right), {block.right, block.bottom});
+
+  RECT client;
+  GetClientRect(box, &client);
+  const HWND button = FindWindowExA(box, nullptr, "Button", nullptr);
+  RECT b{};
+  if (button != nullptr) {
+    GetWindowRect(button, &b);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&b), 2);
+  }
+  RECT outer;
+  GetWindowRect(box, &outer);
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  const TPoint centred = CentreOnScreen({0, 0, screenW, screenH},
+                                        {outer.right - outer.left, outer.bottom - outer.top});
+  std::printf("client %ldx%ld expected %dx%d\n", client.right, client.bottom,
+              expected.clientSize.width, expected.clientSize.height);
+  std::printf("button %ld,%ld %ldx%ld expected %d,%d %dx%d\n", b.left, b.top, b.right - b.left,
+              b.bottom - b.top, expected.buttonRect.x, expected.buttonRect.y,
+              expected.buttonRect.width, expected.buttonRect.height);
+  std::printf("frame at %ld,%ld expected %d,%d\n", outer.left, outer.top, centred.x, centred.y);
+  const bool same = client.right == expected.clientSize.width &&
+                    client.bottom == expected.clientSize.height &&
+                    b.left == expected.buttonRect.x && b.top == expected.buttonRect.y &&
+                    b.right - b.left == expected.buttonRect.width &&
+                    b.bottom - b.top == expected.buttonRect.height && outer.left == centred.x &&
+                    outer.top == centred.y;
+  return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string command = argv[1];
+  if (command == "clipboard") return Clipboard();
+  if (argc < 3) return 2;
+  const char* title = argv[2];
+  const double seconds = argc > 3 ? std::atof(argv[3]) : 20;
+  if (command == "wait") return WaitFor(title, seconds, true) ? 0 : 1;
+  if (command == "gone") return WaitFor(title, seconds, false) ? 0 : 1;
+  const HWND window = FindVisible(title);
+  if (window == nullptr) {
+    std::fprintf(stderr, "no window \"%s\"\n", title);
+    return 1;
+  }
+  if (command == "rect") {
+    RECT r;
+    GetWindowRect(window, &r);
+    std::printf("%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == "class") {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    std::printf("%s\n", className);
+    return 0;
+  }
+  if (command == "texts") {
+    EnumChildWindows(window, PrintChild, 0);
+    return 0;
+  }
+  if (command == "layout" && argc > 3) return Layout(window, argv[3]);
+  return 2;
+}
