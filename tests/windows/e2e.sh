@@ -45,6 +45,15 @@ start_windows_program() {
   WID=$(wait_window '^Form1$') || fail "no X window for Form1"
 }
 
+# With P1_SCREENSHOTS set to a folder, saves the screen there as $1.png, cut to
+# what is on it (for the README).
+snap() {
+  [ -n "${P1_SCREENSHOTS:-}" ] || return 0
+  sleep 0.5
+  import -window root "$WORK/screen.png" && convert "$WORK/screen.png" -trim +repage \
+    "$P1_SCREENSHOTS/$1.png"
+}
+
 # Clicks a button of Form1 at client coordinates and waits for a box.
 click_button() {
   click_at "$WID" "$1" "$2"
@@ -79,6 +88,7 @@ start_windows_program
 # The window's outer frame, read from inside Windows.
 rect=$(probe rect Form1)
 [ "$rect" = "192,114,312,215" ] || fail "Form1's frame is $rect, not 192,114,312,215"
+snap windows-form1
 
 # Metoda 1: "Dziala" and the served file beside the program; the box laid out by the
 # program's rules with the font measured here, centred on the screen.
@@ -86,6 +96,7 @@ click_button 53 20
 [ "$(probe class Project1)" = TMessageForm ] || fail "Metoda 1 did not open the message box"
 probe layout Project1 Dziala >"$WORK/layout.txt" ||
   fail "message box layout: $(cat "$WORK/layout.txt")"
+snap windows-message-box
 copied=$(copy_message_box)
 [ "$copied" = "$(seven_lines Dziala)" ] || fail "message box copy: $copied"
 close_box_with Return
@@ -116,6 +127,7 @@ click_button 141 20
 texts=$(probe texts Project1)
 grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
   fail "stop box texts: $texts"
+snap windows-error-box
 close_box_with Return
 
 # Alt+F4 on the window ends the program with exit status 0.
