@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/application_title.h"
@@ -40,11 +42,14 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_QUERYENDSESSION:
       return TRUE;  // the program agrees to the end of the session without asking
     case WM_ENDSESSION:
-      if (wParam != 0 && Application != nullptr) {
-        // The session ends: the process will not get another message. End here,
-        // in the usual order, with exit status 0.
-        Application->Terminate();
-        Application->EndNow();
+      if (wParam != 0) {
+        // The session ends, and the process gets no further message: the end
+        // happens here, at once, from wherever the loop (or a box's) is, and the
+        // process ends with status 0 without going back into that code.
+        if (Application != nullptr) Application->EndNow();
+        DestroyWindow(window);
+        g_taskbarWindow = nullptr;
+        std::exit(0);
       }
       return 0;
     case WM_CLOSE:

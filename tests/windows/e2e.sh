@@ -90,9 +90,12 @@ rect=$(probe rect Form1)
 [ "$rect" = "192,114,312,215" ] || fail "Form1's frame is $rect, not 192,114,312,215"
 snap windows-form1
 
-# Metoda 1: "Dziala" and the served file beside the program; the box laid out by the
-# program's rules with the font measured here, centred on the screen.
-click_button 53 20
+# Metoda 1, by Enter (Button1 has the focus when the window opens): "Dziala" and the
+# served file beside the program; the box laid out by the program's rules with the
+# font measured here, centred on the screen.
+xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+probe wait Project1 30 >/dev/null || fail "no box after Enter on Form1"
 [ "$(probe class Project1)" = TMessageForm ] || fail "Metoda 1 did not open the message box"
 probe layout Project1 Dziala >"$WORK/layout.txt" ||
   fail "message box layout: $(cat "$WORK/layout.txt")"
@@ -132,4 +135,14 @@ close_box_with Return
 
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
+
+# The end of the session, with a box open: the program agrees without asking and
+# ends with exit status 0.
+start_windows_program
+click_button 53 20
+wine wineboot --end-session >"$WORK/wineboot.log" 2>&1 || true
+timeout 20 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end with the session"
+status=0
+wait "$APP_PID" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status at the end of the session"
 echo "PASS"
