@@ -3,13 +3,13 @@
 # own, under Xvfb with openbox, inside a private network namespace whose loopback
 # carries nginx on 127.0.0.1:80, with the wineserver started inside the namespace.
 # What X cannot tell (the outer frame, the boxes' texts, the clipboard) is read from
-# inside Windows by p1probe.exe. Argument: the path of Project1.exe; p1probe.exe is
-# beside it, and the wine prefix is the build folder's wineprefix unless
-# P1_WINEPREFIX names another.
+# inside Windows by p1probe.exe. Argument: the path of Project1.exe. p1probe.exe is
+# beside it and the wine prefix is wineprefix in the same folder, unless P1_PROBE
+# and P1_WINEPREFIX name others.
 source "$(dirname "$0")/../e2e/lib.sh"
 
 BUILD=$(cd "$(dirname "$BINARY")" && pwd)
-PROBE=$BUILD/p1probe.exe
+PROBE=${P1_PROBE:-$BUILD/p1probe.exe}
 
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap 'stop_wine; cleanup' EXIT
