@@ -73,16 +73,7 @@ TApplication::TApplication()
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   peer_->icon = LoadIconA(instance, "MAINICON");
 
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = TaskbarWindowProc;
-  wc.hInstance = instance;
-  wc.hIcon = peer_->icon;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.lpszClassName = kApplicationClass;
-  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw Exception("Window class TApplication could not be registered");
-  }
+  RegisterWindowClass(kApplicationClass, TaskbarWindowProc, nullptr, peer_->icon);
   // The hidden window that carries the taskbar entry: the title as its text, no
   // size, at the centre of the screen.
   g_taskbarWindow =

@@ -134,22 +134,6 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterFormClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = FormWindowProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.lpszClassName = kFormClass;
-  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw Exception("Window class " + std::string(kFormClass) + " could not be registered");
-  }
-  registered = true;
-}
-
 }  // namespace
 
 int ScreenPixelsPerInch() {
@@ -341,7 +325,7 @@ void TForm::Close() {
 }
 
 void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
-  RegisterFormClass();
+  RegisterWindowClass(kFormClass, FormWindowProc);
   if (!d.color.empty()) peer.colour = SystemColourIndex(DescribedColour(d.color));
   if (!d.fontColor.empty()) peer.textColour = SystemColourIndex(DescribedColour(d.fontColor));
   peer.storedOuterSize = d.outerSize;

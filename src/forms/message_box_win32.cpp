@@ -107,22 +107,6 @@ LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterMessageFormClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = MessageFormProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kMessageFormClass;
-  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw Exception("Window class TMessageForm could not be registered");
-  }
-  registered = true;
-}
-
 // Lays the box out with the shared arithmetic, from the font as measured here.
 MessageBoxLayout Measure(MessageForm& form) {
   const HDC dc = GetDC(nullptr);
@@ -151,7 +135,8 @@ bool OnlyControlHeld() {
 }  // namespace
 
 void ShowMessageBox(const std::string& text) {
-  RegisterMessageFormClass();
+  RegisterWindowClass(kMessageFormClass, MessageFormProc,
+                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   MessageForm form;
   form.caption = ApplicationTitle();
   form.text = std::string(UpToZeroByte(text));

@@ -11,6 +11,11 @@
 // owns the program's windows; null before the application object exists.
 HWND TaskbarWindow();
 
+// Registers a window class of this program once (later calls do nothing); throws
+// Exception when the system refuses it.
+void RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background = nullptr,
+                         HICON icon = nullptr);
+
 // UTF-8 text (the stored description's) in the system's ANSI code page.
 std::string Utf8ToAnsi(std::string_view text);
 

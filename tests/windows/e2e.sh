@@ -136,6 +136,21 @@ close_box_with Return
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
 
+# A start-up failure: the "Application Error" stop box, then exit status 1.
+(cd "$WORK" && exec wine "${P1_STARTUP_FAILURE:-$BUILD/startup_failure.exe}") \
+  >"$WORK/failure.log" 2>&1 &
+failing=$!
+PIDS+=("$failing")
+probe wait "Application Error" 30 >/dev/null || fail "no Application Error box"
+texts=$(probe texts "Application Error")
+grep -qE '^Static:Exception EBrokenForm in module startup_failure\.exe at [0-9A-F]{16}\.\\r\\nThe window could not be built\.\\r\\n$' <<<"$texts" ||
+  fail "Application Error texts: $texts"
+xdotool key --clearmodifiers Return
+status=0
+timeout 20 tail --pid="$failing" -f /dev/null || fail "the failed program did not end"
+wait "$failing" || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status after a start-up failure"
+
 # The end of the session, with a box open: the program agrees without asking and
 # ends with exit status 0.
 start_windows_program
