@@ -201,7 +201,7 @@ void ShowMessageBox(const std::string& text) {
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);
-    activeWhenClosed = GetActiveWindow() == form.hwnd;
+    activeWhenClosed = GetForegroundWindow() == form.hwnd;
   }
   scope.restoreActivation = activeWhenClosed;
   scope.EnableAgain();
