@@ -136,6 +136,18 @@ close_box_with Return
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
 
+# Started to show maximised (as a shortcut set to "Maximized" does): the window opens
+# maximised, over the whole 1024 x 768 screen.
+(cd "$APP_DIR" && exec wine start /wait /max Project1.exe) >"$WORK/program.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+probe wait Form1 60 >/dev/null || fail "the maximised window Form1 did not appear"
+IFS=, read -r x y w h < <(probe rect Form1)
+[ "$x" -le 0 ] && [ "$y" -le 0 ] && [ "$w" -ge 1024 ] && [ "$h" -ge 740 ] ||
+  fail "Form1 started maximised has the frame $x,$y,$w,$h"
+WID=$(wait_window '^Form1$') || fail "no X window for the maximised Form1"
+close_program
+
 # A start-up failure: the "Application Error" stop box, then exit status 1.
 (cd "$WORK" && exec wine "${P1_STARTUP_FAILURE:-$BUILD/startup_failure.exe}") \
   >"$WORK/failure.log" 2>&1 &
