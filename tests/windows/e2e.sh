@@ -100,9 +100,11 @@ probe wait Project1 30 >/dev/null || fail "no box after Enter on Form1"
 probe layout Project1 Dziala >"$WORK/layout.txt" ||
   fail "message box layout: $(cat "$WORK/layout.txt")"
 snap windows-message-box
+[ "$(probe enabled Form1)" = 0 ] || fail "Form1 takes input while the box is open"
 copied=$(copy_message_box)
 [ "$copied" = "$(seven_lines Dziala)" ] || fail "message box copy: $copied"
 close_box_with Return
+[ "$(probe enabled Form1)" = 1 ] || fail "Form1 is still disabled after the box closed"
 cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
   fail "metoda1.txt differs from the served file"
 
@@ -131,6 +133,7 @@ texts=$(probe texts Project1)
 grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
   fail "stop box texts: $texts"
 snap windows-error-box
+[ "$(probe enabled Form1)" = 0 ] || fail "Form1 takes input while the stop box is open"
 close_box_with Return
 
 # Alt+F4 on the window ends the program with exit status 0.

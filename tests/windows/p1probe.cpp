@@ -8,6 +8,7 @@
 //   p1probe gone <title> [seconds]     no such window any more
 //   p1probe rect <title>               x,y,width,height of its outer frame
 //   p1probe class <title>              its window class
+//   p1probe enabled <title>            1 when it takes input, 0 when disabled
 //   p1probe texts <title>              class:text of each of its child windows
 //   p1probe clipboard                  the clipboard's CF_TEXT
 //   p1probe layout <title> <text>      the message box is laid out as computed
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
     RECT r;
     GetWindowRect(window, &r);
     std::printf("%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == "enabled") {
+    std::printf("%d\n", IsWindowEnabled(window) ? 1 : 0);
     return 0;
   }
   if (command == "class") {
