@@ -4,12 +4,29 @@
 #include <limits>
 
 #include "http/cookie_date.h"
+#include "http/limits.h"
 #include "http/text_util.h"
 
 using httptext::IEquals;
 using httptext::Trim;
 
 namespace {
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+}
+
+// The store's key: a cookie replaces the one of the same name for the same domain.
+std::string KeyOf(const Cookie& cookie) {
+  return std::to_string(cookie.domain.size()) + ':' + cookie.domain + cookie.name;
+}
+
+bool ExpiredAt(const Cookie& cookie, std::int64_t now) {
+  return cookie.expires && *cookie.expires <= now;
+}
 
 bool IsIPv4Literal(std::string_view host) {
   if (host.empty()) return false;
@@ -35,6 +52,7 @@ bool CookieDomainApplies(const std::string& domain, bool hostOnly, std::string_v
 
 std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& origin,
                                      std::int64_t now) {
+  if (text.size() > httplimits::kMaxCookieBytes) return std::nullopt;
   const auto semicolon = text.find(';');
   const std::string_view pair = text.substr(0, semicolon);
   const auto equals = pair.find('=');
@@ -43,6 +61,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
   cookie.name = std::string(Trim(pair.substr(0, equals)));
   cookie.value = std::string(Trim(pair.substr(equals + 1)));
   if (cookie.name.empty()) return std::nullopt;
+  if (HasControlCharacter(cookie.name) || HasControlCharacter(cookie.value)) return std::nullopt;
 
   std::optional<std::int64_t> expires, maxAge;
   std::string domain, path;
@@ -91,35 +110,110 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
   return cookie;
 }
 
-void CookieStore::Store(Cookie cookie) {
-  for (Cookie& stored : cookies_) {
-    if (stored.name == cookie.name && stored.domain == cookie.domain) {
-      stored = std::move(cookie);
-      return;
-    }
+void CookieStore::Store(Cookie cookie, std::int64_t now) {
+  const std::string key = KeyOf(cookie);
+  const auto found = byKey_.find(key);
+  if (ExpiredAt(cookie, now)) {
+    if (found != byKey_.end()) Remove(found->second);
+    return;
   }
-  cookies_.push_back(std::move(cookie));
+  if (cookie.expires && (!firstExpiry_ || *cookie.expires < *firstExpiry_)) {
+    firstExpiry_ = cookie.expires;
+  }
+  if (found != byKey_.end()) {
+    found->second->cookie = std::move(cookie);
+    Touch(found->second);
+    return;
+  }
+
+  const std::string domain = cookie.domain;
+  ++clock_;
+  const Position at = byUse_.insert(byUse_.end(), Entry{std::move(cookie), clock_, clock_});
+  byKey_.emplace(key, at);
+  std::vector<Position>& ofDomain = byDomain_[domain];
+  ofDomain.push_back(at);
+  if (ofDomain.size() > httplimits::kMaxCookiesPerDomain) EvictFromDomain(domain, now);
+  if (byUse_.size() > httplimits::kMaxCookies) DropExpired(now);  // expired ones first
+  while (byUse_.size() > httplimits::kMaxCookies) Remove(byUse_.begin());
+}
+
+void CookieStore::Touch(Position at) {
+  at->used = ++clock_;
+  byUse_.splice(byUse_.end(), byUse_, at);
+}
+
+void CookieStore::Remove(Position at) {
+  byKey_.erase(KeyOf(at->cookie));
+  const auto domain = byDomain_.find(at->cookie.domain);
+  std::erase(domain->second, at);
+  if (domain->second.empty()) byDomain_.erase(domain);
+  byUse_.erase(at);
+}
+
+// One domain holds one cookie too many: an expired one goes, or else the least
+// recently used.
+void CookieStore::EvictFromDomain(const std::string& domain, std::int64_t now) {
+  const std::vector<Position>& ofDomain = byDomain_.at(domain);
+  Position victim = ofDomain.front();
+  for (const Position at : ofDomain) {
+    if (ExpiredAt(at->cookie, now)) {
+      victim = at;
+      break;
+    }
+    if (at->used < victim->used) victim = at;
+  }
+  Remove(victim);
 }
 
 void CookieStore::DropExpired(std::int64_t now) {
-  std::erase_if(cookies_, [now](const Cookie& c) { return c.expires && *c.expires <= now; });
+  if (!firstExpiry_ || *firstExpiry_ > now) return;
+  firstExpiry_.reset();
+  for (auto at = byUse_.begin(); at != byUse_.end();) {
+    const auto next = std::next(at);
+    const std::optional<std::int64_t>& expires = at->cookie.expires;
+    if (ExpiredAt(at->cookie, now)) {
+      Remove(at);
+    } else if (expires && (!firstExpiry_ || *expires < *firstExpiry_)) {
+      firstExpiry_ = expires;
+    }
+    at = next;
+  }
 }
 
-std::string CookieStore::CookieHeader(std::string_view host, std::string_view requestPath) const {
-  std::vector<const Cookie*> selected;
-  for (const Cookie& c : cookies_) {
+std::vector<Cookie> CookieStore::Cookies() const {
+  std::vector<const Entry*> entries;
+  entries.reserve(byUse_.size());
+  for (const Entry& e : byUse_) entries.push_back(&e);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry* a, const Entry* b) { return a->created < b->created; });
+  std::vector<Cookie> out;
+  out.reserve(entries.size());
+  for (const Entry* e : entries) out.push_back(e->cookie);
+  return out;
+}
+
+std::string CookieStore::CookieHeader(std::string_view host, std::string_view requestPath) {
+  struct Selected {
+    Position at;
+    std::string lowerPath;
+  };
+  std::vector<Selected> selected;
+  for (auto at = byUse_.begin(); at != byUse_.end(); ++at) {
+    const Cookie& c = at->cookie;
     if (c.value.empty() || c.secure) continue;
     if (!CookieDomainApplies(c.domain, c.hostOnly, host)) continue;
     if (requestPath.substr(0, c.path.size()) != c.path) continue;
-    selected.push_back(&c);
+    selected.push_back({at, httptext::ToLower(c.path)});
   }
-  std::stable_sort(selected.begin(), selected.end(), [](const Cookie* a, const Cookie* b) {
-    return httptext::ToLower(a->path) > httptext::ToLower(b->path);
+  std::sort(selected.begin(), selected.end(), [](const Selected& a, const Selected& b) {
+    if (a.lowerPath != b.lowerPath) return a.lowerPath > b.lowerPath;
+    return a.at->created < b.at->created;
   });
   std::string line;
-  for (const Cookie* c : selected) {
+  for (const Selected& s : selected) {
     if (!line.empty()) line += "; ";
-    line += c->name + "=" + c->value;
+    line += s.at->cookie.name + "=" + s.at->cookie.value;
+    Touch(s.at);
   }
   return line;
 }
