@@ -9,7 +9,7 @@
 // authentication challenge. The message is the reply's status line exactly as
 // received (without its line break); the error also carries the status code and
 // the reply's body as far as the client kept it (see kMaxKeptErrorBody in
-// id_http.h).
+// limits.h).
 class EIdHTTPProtocolException : public EIdException {
  public:
   EIdHTTPProtocolException(std::string statusLine, int errorCode, std::string body)
@@ -22,6 +22,14 @@ class EIdHTTPProtocolException : public EIdException {
  private:
   int errorCode_;
   std::string body_;
+};
+
+// The header block of an exchange outgrew httplimits::kMaxHeaderBlockBytes; the
+// client closes the connection.
+class EIdMaxHeaderSizeExceeded : public EIdException {
+ public:
+  EIdMaxHeaderSizeExceeded() : EIdException("Max header size exceeded.") {}
+  const char* ClassName() const noexcept override { return "EIdMaxHeaderSizeExceeded"; }
 };
 
 // The text of the error raised when a reply with a success status lost its

@@ -6,6 +6,7 @@
 #include "http/body_sinks.h"
 #include "http/cookies.h"
 #include "http/credentials.h"
+#include "http/limits.h"
 #include "http/reply_reader.h"
 #include "http/reply_rules.h"
 #include "http/request_head.h"
@@ -14,9 +15,6 @@
 #include "net/tcp_client.h"
 
 namespace {
-
-// The one wait bound that the client sets itself: reading a failing reply's body.
-constexpr int kErrorBodyReadTimeoutMs = 2000;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -97,14 +95,15 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
     connection.Write(head);
 
     ReplyHead reply;
+    HeadBudget headBudget(httplimits::kMaxHeaderBlockBytes);
     do {
-      reply = ReadReplyHead(connection, MaxLineLength);
+      reply = ReadReplyHead(connection, MaxLineLength, headBudget);
       if (AllowCookies) {
         if (!s.cookies) s.cookies = std::make_unique<CookieStore>();
         const std::int64_t now = Now();
         for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
           for (const std::string& value : reply.headers.Values(name)) {
-            if (auto cookie = ParseSetCookie(value, origin, now)) s.cookies->Store(*cookie);
+            if (auto cookie = ParseSetCookie(value, origin, now)) s.cookies->Store(*cookie, now);
           }
         }
       }
@@ -125,11 +124,16 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
                       reply.headers.Values("Proxy-Authenticate"));
       }
       std::string body;
-      connection.SetReadTimeout(kErrorBodyReadTimeoutMs);
-      ReadBody(connection, plan, MaxLineLength, KeepFirstBytes(body, kMaxKeptErrorBody));
+      connection.SetReadTimeout(httplimits::kErrorBodyReadTimeoutMs);
+      ReadBody(connection, plan, MaxLineLength,
+               KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
       s.connectionClean = true;
       throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
     }
+  } catch (const EIdMaxHeaderSizeExceeded&) {
+    settle();
+    connection.Disconnect();  // the rest of the flood stays unread
+    throw;
   } catch (...) {
     settle();
     throw;

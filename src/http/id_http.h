@@ -71,11 +71,6 @@ class TIdHTTP {
   // Whether a connection is open (left open by the last call).
   bool Connected() const noexcept;
 
-  // A failing reply's body is read whole, but the protocol error keeps at most this
-  // many of its first bytes: a server must not be able to make an error message
-  // hold gigabytes.
-  static constexpr std::size_t kMaxKeptErrorBody = 1024 * 1024;
-
   // What the client carries from one call to the next (read-only views for tests).
   // The cookie store is absent until the first header block has been read.
   const CookieStore* Cookies() const;

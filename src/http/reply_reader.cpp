@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "http/errors.h"
 #include "net/errors.h"
 #include "net/tcp_client.h"
 
@@ -44,16 +45,25 @@ void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const TIdBody
 
 }  // namespace
 
-ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength) {
+void HeadBudget::Take(std::string_view line) {
+  const std::size_t bytes = line.size() + 2;
+  if (bytes > left_) throw EIdMaxHeaderSizeExceeded();
+  left_ -= bytes;
+}
+
+ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBudget& budget) {
   ReplyHead head;
   if (!connection.ReadLn(head.statusLine, maxLineLength)) throw EIdConnClosedGracefully();
+  budget.Take(head.statusLine);
   head.statusCode = ParseStatusCode(head.statusLine);
 
   bool anyByteAfterStatus = false;
   std::string line;
   for (;;) {
     line.clear();
-    if (!connection.ReadLn(line, maxLineLength)) {
+    const bool complete = connection.ReadLn(line, maxLineLength);
+    budget.Take(line);
+    if (!complete) {
       if (!anyByteAfterStatus && line.empty()) throw EIdConnClosedGracefully();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       head.headers.AddLine(line);

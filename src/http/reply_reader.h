@@ -21,11 +21,25 @@ struct ReplyHead {
   bool closedInHead = false;
 };
 
+// What is left of the bytes that the header blocks of one exchange may take
+// (httplimits::kMaxHeaderBlockBytes), shared by its interim replies and its final one.
+class HeadBudget {
+ public:
+  explicit HeadBudget(std::size_t bytes) : left_(bytes) {}
+  // Takes one line read off the wire; raises EIdMaxHeaderSizeExceeded beyond the
+  // bound. Each line counts with two bytes for its line break.
+  void Take(std::string_view line);
+
+ private:
+  std::size_t left_;
+};
+
 // Reads a status line and its header block; a line ends at LF, a CR before it is
 // dropped. Raises EIdConnClosedGracefully when the server closes the connection
-// before the status line is complete or right after it, and
-// EIdReadLnMaxLineLengthExceeded for a line longer than maxLineLength.
-ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength);
+// before the status line is complete or right after it,
+// EIdReadLnMaxLineLengthExceeded for a line longer than maxLineLength and
+// EIdMaxHeaderSizeExceeded once the lines outgrow the budget.
+ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBudget& budget);
 
 // Reads a body by plan, handing it to sink piece by piece (never more than a read
 // buffer at a time). A Content-Length body cut short by the close ends quietly; a

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "http/limits.h"
 #include "scripted_server.h"
 #include "wire_util.h"
 
@@ -271,7 +272,7 @@ TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
   // A failing body is read whole but kept only up to the bound.
   out = wire::Run(configured.client, wire::Url(server.Port()));
   EXPECT_EQ(out.message, "HTTP/1.1 503 Busy");
-  EXPECT_EQ(out.errorBody, PatternBytes(TIdHTTP::kMaxKeptErrorBody));
+  EXPECT_EQ(out.errorBody, PatternBytes(httplimits::kMaxKeptErrorBody));
 }
 
 TEST(HttpReplies, SilentFailingBodyTimesOutAfterAboutTwoSeconds) {
