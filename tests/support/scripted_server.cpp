@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -14,12 +15,19 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace testsupport {
 
 Step ReadRequest(int timeoutMs) { return Step{Step::Kind::kReadRequest, {}, timeoutMs}; }
 Step Send(std::string bytes) { return Step{Step::Kind::kSend, std::move(bytes), 0}; }
+Step Trickle(std::string bytes, int msBetweenBytes) {
+  return Step{Step::Kind::kTrickle, std::move(bytes), msBetweenBytes};
+}
+Step Flood(std::string bytes, int msBetween) {
+  return Step{Step::Kind::kFlood, std::move(bytes), msBetween};
+}
 Step Pause(int ms) { return Step{Step::Kind::kPause, {}, ms}; }
 Step Close() { return Step{Step::Kind::kClose, {}, 0}; }
 Step Reset() { return Step{Step::Kind::kReset, {}, 0}; }
@@ -49,6 +57,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Pause after each byte when delivering a byte at a time: long enough for the client
+// to take the byte before the next one arrives, short enough for replies of a few
+// hundred bytes.
+constexpr int kByteDeliveryPauseMs = 1;
+
 enum class WaitResult { kReady, kTimeout, kStopped };
 
 void SetNonBlocking(int fd) {
@@ -72,6 +85,7 @@ struct ScriptedServer::Impl {
   };
 
   std::vector<Script> scripts;
+  Delivery delivery = Delivery::kAsWritten;
   int listenFd = -1;
   int wakeFd = -1;
   std::uint16_t port = 0;
@@ -227,7 +241,46 @@ struct ScriptedServer::Impl {
     changed.notify_all();
   }
 
+  // Pause between pieces of a Trickle or Flood: false when the client closed the
+  // connection meanwhile or the server is stopping.
+  bool PauseOnConn(Conn& c, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Pump(c);
+      if (c.peerClosed) return false;
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return true;
+      if (Wait(c.fd, POLLIN, static_cast<int>(left), true) == WaitResult::kStopped) return false;
+    }
+  }
+
+  // Writes bytes one at a time with a pause after each; false when the client
+  // closed, the server stops or a write failed.
+  bool SendBytewise(Conn& c, std::string_view bytes, int msBetween) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!SendAll(c, bytes.substr(i, 1))) return false;
+      if (i + 1 < bytes.size() && !PauseOnConn(c, msBetween)) return false;
+    }
+    return true;
+  }
+
   void DoSend(Conn& c, const std::string& bytes) {
+    if (delivery == Delivery::kByteAtATime) {
+      SendBytewise(c, bytes, kByteDeliveryPauseMs);
+    } else {
+      SendAll(c, bytes);
+    }
+  }
+
+  void DoFlood(Conn& c, const std::string& bytes, int msBetween) {
+    while (!stop.load() && SendAll(c, bytes)) {
+      if (msBetween > 0 && !PauseOnConn(c, msBetween)) return;
+    }
+  }
+
+  // Writes all of bytes; a failure is recorded. Returns whether all went out.
+  bool SendAll(Conn& c, std::string_view bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       ssize_t r = send(c.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -244,6 +297,7 @@ struct ScriptedServer::Impl {
       break;
     }
     if (sent < bytes.size()) UpdateLog(c, [](ConnectionLog& l) { l.sendFailed = true; });
+    return sent == bytes.size();
   }
 
   // Waits until the client closes the connection, timeoutMs pass (< 0: no limit) or
@@ -300,6 +354,12 @@ struct ScriptedServer::Impl {
         case Step::Kind::kSend:
           if (c.fd >= 0) DoSend(c, step.bytes);
           break;
+        case Step::Kind::kTrickle:
+          if (c.fd >= 0) SendBytewise(c, step.bytes, step.ms);
+          break;
+        case Step::Kind::kFlood:
+          if (c.fd >= 0) DoFlood(c, step.bytes, step.ms);
+          break;
         case Step::Kind::kPause:
           Wait(-1, 0, step.ms, true);
           break;
@@ -330,6 +390,8 @@ struct ScriptedServer::Impl {
       if (fd < 0) continue;  // EAGAIN, ECONNABORTED, EINTR: wait again
       Conn c;
       c.fd = fd;
+      int one = 1;  // small writes go out at once, one segment each
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       const bool scripted = next < scripts.size();
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -364,8 +426,10 @@ struct ScriptedServer::Impl {
   }
 };
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts) : impl_(std::make_unique<Impl>()) {
+ScriptedServer::ScriptedServer(std::vector<Script> scripts, Delivery delivery)
+    : impl_(std::make_unique<Impl>()) {
   impl_->scripts = std::move(scripts);
+  impl_->delivery = delivery;
   impl_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (impl_->listenFd < 0) throw SysError("socket");
   int one = 1;

@@ -10,6 +10,9 @@
 //   ReadRequest(ms)        read up to and including the first CR LF CR LF and record
 //                          those bytes as one request (bounded wait, default 5000 ms)
 //   Send(bytes)            write the bytes (errors are recorded, never raised)
+//   Trickle(bytes, ms)     write the bytes one at a time, pausing ms after each
+//   Flood(bytes, ms)       write the bytes again and again, pausing ms between, until
+//                          the client closes the connection or the server is stopped
 //   Pause(ms)              wait, sending nothing
 //   Close()                orderly close: FIN, unread input drained, socket closed
 //   Reset()                abortive close: SO_LINGER 0, then close, so the peer gets a RST
@@ -18,6 +21,11 @@
 //   WaitForClientClose(ms) wait (bounded) for the client's FIN or RST and record it
 //   WaitForNextConnection(ms)  wait (bounded) until the client has opened the next
 //                          connection (it waits to be served); this one stays open
+//
+// Delivery: as written (each Send in one write), or a byte at a time: every Send
+// goes out one byte per segment with a short pause after each byte, so that the
+// client meets every possible split of a reply (status line, header lines, chunk-size
+// lines, bodies) at least in practice.
 //
 // A script that ends with the connection still open closes it as Close() does.
 // Every wait ends when its time is up or, at the latest, when the server is stopped: the
@@ -63,6 +71,8 @@ struct Step {
   enum class Kind {
     kReadRequest,
     kSend,
+    kTrickle,
+    kFlood,
     kPause,
     kClose,
     kReset,
@@ -71,12 +81,14 @@ struct Step {
     kWaitForNextConnection
   };
   Kind kind;
-  std::string bytes;  // kSend
-  int ms = 0;         // kReadRequest, kPause, kHoldOpen, kWaitForClientClose
+  std::string bytes;  // kSend, kTrickle, kFlood
+  int ms = 0;         // kReadRequest, kTrickle, kFlood, kPause, kHoldOpen, kWaitForClientClose
 };
 
 Step ReadRequest(int timeoutMs = 5000);
 Step Send(std::string bytes);
+Step Trickle(std::string bytes, int msBetweenBytes);
+Step Flood(std::string bytes, int msBetween = 0);
 Step Pause(int ms);
 Step Close();
 Step Reset();
@@ -106,10 +118,12 @@ struct ConnectionLog {
   bool done = false;                  // the script has ended and the socket is closed
 };
 
+enum class Delivery { kAsWritten, kByteAtATime };
+
 class ScriptedServer {
  public:
   // Binds and listens at once (throws std::runtime_error on failure), then serves.
-  explicit ScriptedServer(std::vector<Script> scripts);
+  explicit ScriptedServer(std::vector<Script> scripts, Delivery delivery = Delivery::kAsWritten);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
