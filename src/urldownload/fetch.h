@@ -5,12 +5,14 @@
 namespace urldownload {
 
 class StagedFile;
+struct Limits;
 
 // Sets the service up once per process; false when it cannot be used.
 bool ServiceReady();
 
-// Runs the download of url into file, which it does not commit; returns the status.
-long Fetch(const char* url, StagedFile& file);
+// Runs the download of url into file, which it does not commit, within limits;
+// returns the status.
+long Fetch(const char* url, StagedFile& file, const Limits& limits);
 
 // The status for the system's error code of a failed file operation.
 long StatusFromFileError(int error);

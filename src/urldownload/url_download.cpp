@@ -5,7 +5,7 @@
 
 namespace urldownload {
 
-long DownloadToFile(const char* url, const char* fileName) {
+long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
   if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
     return kInvalidArg;
   }
@@ -13,7 +13,7 @@ long DownloadToFile(const char* url, const char* fileName) {
 
   StagedFile file(fileName);
   if (file.Error() != 0) return StatusFromFileError(file.Error());
-  const long status = Fetch(url, file);
+  const long status = Fetch(url, file, limits);
   if (status != kOk) return status;  // the staged file removes itself
   if (!file.Commit()) return StatusFromFileError(file.Error());
   return kOk;

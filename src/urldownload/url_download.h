@@ -6,7 +6,19 @@
 
 namespace urldownload {
 
-// DownloadToFile(url, fileName) returns only when the download has ended. It
+inline constexpr long kMaxRedirects = 10;
+inline constexpr long kConnectTimeoutSeconds = 30;
+inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
+inline constexpr long kLowSpeedTimeSeconds = 60;
+inline constexpr long kTransferTimeoutMs = 120000;
+
+// The bounds of one download that a caller may tighten (tests do, so as not to
+// wait two minutes).
+struct Limits {
+  long transferTimeoutMs = kTransferTimeoutMs;
+};
+
+// DownloadToFile(url, fileName, limits) returns only when the download has ended. It
 // returns 0 exactly when the resource has been fetched and written to fileName,
 // and one of the negative status codes below on any failure.
 //
@@ -14,21 +26,18 @@ namespace urldownload {
 // - The URL is handed to the service unchanged: no escaping, nothing added.
 // - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
 //   protocols applies to redirect targets (no file: URLs).
-// - A reply status of 400 or more is a failure, and nothing is written.
+// - A reply status of 400 or more is a failure, and nothing is written; so is a
+//   redirect status (3xx) that is not followed, for want of a usable Location.
 // - Connecting gives up after kConnectTimeoutSeconds; a transfer gives up once it
-//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds.
+//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds, and
+//   in any case once the whole download has run for kTransferTimeoutMs.
 // - Proxies are libcurl's own: the environment variables http_proxy, https_proxy,
 //   all_proxy and no_proxy as libcurl reads them.
 // - The body goes to a new temporary file beside fileName (a hidden name derived
 //   from fileName, created with the usual mode 0666 less the umask), which is
 //   moved over fileName only when the whole download has succeeded. After a
 //   failure the temporary file is removed and an earlier fileName is left as it was.
-long DownloadToFile(const char* url, const char* fileName);
-
-inline constexpr long kMaxRedirects = 10;
-inline constexpr long kConnectTimeoutSeconds = 30;
-inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
-inline constexpr long kLowSpeedTimeSeconds = 60;
+long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
 
 // Status codes: 32-bit HRESULT values as the Windows URL download service reports
 // them, sign-extended into a long.

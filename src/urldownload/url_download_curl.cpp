@@ -98,7 +98,7 @@ struct EasyHandle {
 
 }  // namespace
 
-long Fetch(const char* url, StagedFile& file) {
+long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   EasyHandle easy;
   if (!easy.handle) return kOutOfMemory;
   CURL* curl = easy.handle;
@@ -113,6 +113,7 @@ long Fetch(const char* url, StagedFile& file) {
   set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerSecond);
   set(CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+  set(CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs);
   set(CURLOPT_NOPROGRESS, 1L);
   set(CURLOPT_WRITEFUNCTION, &WriteToStagedFile);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&file));
@@ -125,6 +126,9 @@ long Fetch(const char* url, StagedFile& file) {
   if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && responseCode >= 400)) {
     return StatusFromHttpError(responseCode);
   }
+  // A redirect that libcurl did not follow (no Location) ends as a success of the
+  // transfer, yet the file holds the redirect's page, not the resource.
+  if (code == CURLE_OK && responseCode >= 300 && responseCode <= 399) return kRedirectFailed;
   // After a connection was made, an unsupported protocol is the server's reply
   // (HTTP/0.9, a redirect to a scheme not followed), not the URL given.
   char* primaryIp = nullptr;

@@ -74,6 +74,13 @@ TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
                             Close()}});
   EXPECT_EQ(RunMethod1(program_, UrlOf(notFound)), "Nie dziala");
 
+  // A redirect that cannot be followed brings no file.
+  ScriptedServer unfollowed({{ReadRequest(),
+                              Send("HTTP/1.1 302 Found\r\nContent-Length: 8\r\n"
+                                   "Connection: close\r\n\r\nmoved to"),
+                              Close()}});
+  EXPECT_EQ(RunMethod1(program_, UrlOf(unfollowed)), "Nie dziala");
+
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }

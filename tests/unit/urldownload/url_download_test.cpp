@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,12 @@ TEST_F(UrlDownloadTest, ServerFailuresKeepTheEarlierFileAndLeaveNoDebris) {
       {"garbage",
        {ReadRequest(), Send("SSH-2.0-OpenSSH\r\n\r\n"), Close()},
        urldownload::kDownloadFailure},
+      {"302 without Location",
+       {ReadRequest(), Send(Reply("302 Found", "the redirect's page")), Close()},
+       urldownload::kRedirectFailed},
+      {"300 with a body",
+       {ReadRequest(), Send(Reply("300 Multiple Choices", "pick one")), Close()},
+       urldownload::kRedirectFailed},
       {"redirect to a local file",
        {ReadRequest(), Send(Reply("302 Found", "", "Location: file:///etc/hostname\r\n")), Close()},
        urldownload::kDownloadFailure},
@@ -156,6 +163,21 @@ TEST_F(UrlDownloadTest, ServerFailuresKeepTheEarlierFileAndLeaveNoDebris) {
     EXPECT_EQ(ReadAll(dest_), earlier);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
   }
+}
+
+TEST_F(UrlDownloadTest, DownloadStillRunningAtItsBoundFailsAndKeepsTheEarlierFile) {
+  EXPECT_EQ(urldownload::Limits{}.transferTimeoutMs, 120000);
+  // A reply trickled a byte every 100 ms: never slow enough for the low-speed rule.
+  const std::string body = PatternBytes(100);
+  ScriptedServer server({{ReadRequest(), Trickle(Reply("200 OK", body), 100)}});
+  WriteAll(dest_, "earlier");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string url = UrlOf(server, "/testy/metoda1.txt");
+  EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest_.c_str(), {.transferTimeoutMs = 1500}),
+            urldownload::kConnectionTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ReadAll(dest_), "earlier");
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
 }
 
 TEST_F(UrlDownloadTest, RefusedConnectionFails) {
