@@ -8,6 +8,8 @@
 
 #include "http/body_sinks.h"
 #include "http/errors.h"
+#include "http/limits.h"
+#include "net/tcp_client.h"
 
 class CookieStore;
 struct CredentialSlots;
@@ -54,6 +56,13 @@ class TIdHTTP {
   int Port = 80;
   TIdHTTPProtocolVersion ProtocolVersion = TIdHTTPProtocolVersion::pv1_1;
   bool HandleRedirects = false;
+
+  // The program's own bounds on one exchange, not stored settings: a GET that has
+  // run ExchangeTimeoutMs ends with EIdReadTimeout, and its connect gives up after
+  // ConnectTimeoutMs with the socket error 10060. Either way the connection is
+  // closed. Tests shorten them.
+  int ExchangeTimeoutMs = httplimits::kExchangeTimeoutMs;
+  int ConnectTimeoutMs = TcpClient::kDefaultConnectTimeoutMs;
 
   // The host the client was last set to use. Setting it to a value that differs
   // (without regard to case) from the next URL's host makes that GET close a

@@ -16,6 +16,8 @@ class TcpClient {
   // Bound of every wait on the peer when no other read timeout is set: a silent
   // server must not freeze the program forever.
   static constexpr int kDefaultReadTimeoutMs = 60000;
+  // Bound of a connect attempt unless another is set, as the native platform's own.
+  static constexpr int kDefaultConnectTimeoutMs = 21000;
 
   TcpClient();
   ~TcpClient();

@@ -237,25 +237,42 @@ std::vector<ReplyCase> Cases() {
   };
 }
 
+void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
+  ScriptedServer server({c.script}, delivery);
+  wire::ConfiguredClient configured;
+  const Outcome out = wire::Run(configured.client, wire::Url(server.Port()), c.keep);
+  if (c.errorClass.empty()) {
+    EXPECT_TRUE(out.ok) << out.errorClass << ": " << out.message;
+    EXPECT_EQ(out.body, c.expected);
+  } else {
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.errorClass, c.errorClass);
+    EXPECT_EQ(out.message, c.expected);
+  }
+  // One request per run: nothing is repeated, no redirect or challenge is answered.
+  configured.client.Disconnect();
+  server.Stop();
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.ConnectionsAccepted(), 1u);
+}
+
 TEST(HttpReplies, EachReplyGivesItsBodyOrItsError) {
   for (ReplyCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server({c.script});
-    wire::ConfiguredClient configured;
-    const Outcome out = wire::Run(configured.client, wire::Url(server.Port()), c.keep);
-    if (c.errorClass.empty()) {
-      EXPECT_TRUE(out.ok) << out.errorClass << ": " << out.message;
-      EXPECT_EQ(out.body, c.expected);
-    } else {
-      EXPECT_FALSE(out.ok);
-      EXPECT_EQ(out.errorClass, c.errorClass);
-      EXPECT_EQ(out.message, c.expected);
-    }
-    // One request per run: nothing is repeated, no redirect or challenge is answered.
-    configured.client.Disconnect();
-    server.Stop();
-    EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(server.ConnectionsAccepted(), 1u);
+    ExpectOutcome(c, Delivery::kAsWritten);
+  }
+}
+
+// The same replies a byte at a time: status lines, header lines, chunk-size lines and
+// bodies split at every byte give the same body or error.
+TEST(HttpReplies, EachReplyDeliveredAByteAtATimeGivesTheSame) {
+  constexpr std::size_t kMaxSplitReply = 2048;  // longer ones would take seconds each
+  for (ReplyCase& c : Cases()) {
+    std::size_t sent = 0;
+    for (const Step& step : c.script) sent += step.bytes.size();
+    if (sent > kMaxSplitReply) continue;
+    SCOPED_TRACE(c.name);
+    ExpectOutcome(c, Delivery::kByteAtATime);
   }
 }
 
