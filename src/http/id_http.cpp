@@ -1,6 +1,7 @@
 #include "http/id_http.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "http/body_sinks.h"
@@ -79,9 +80,18 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
       .cookie = cookieLine,
   });
 
+  // The exchange's own bound, from here to its end, whatever the server sends.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           ExchangeTimeoutMs > 0 ? ExchangeTimeoutMs
+                                                                 : httplimits::kExchangeTimeoutMs);
+  connection.SetDeadline(deadline);
+  connection.SetConnectTimeout(ConnectTimeoutMs);
+
   HeaderList lastHeaders;
   // The persistence rule, applied after every exchange, failed ones too.
   const auto settle = [&] {
+    connection.SetDeadline(std::nullopt);
     connection.SetReadTimeout(ReadTimeout);
     if (!KeepConnectionOpen(lastHeaders, connection.ClosedGracefully())) connection.Disconnect();
   };
@@ -133,6 +143,10 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
   } catch (const EIdMaxHeaderSizeExceeded&) {
     settle();
     connection.Disconnect();  // the rest of the flood stays unread
+    throw;
+  } catch (const EIdReadTimeout&) {
+    settle();
+    if (Clock::now() >= deadline) connection.Disconnect();  // the exchange ran out of time
     throw;
   } catch (...) {
     settle();

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
 #include "net/tcp_socket.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Largest piece taken from the wire at once. The receive buffer holds at most one
 // such piece on top of the line being assembled.
@@ -21,6 +24,8 @@ struct TcpClient::Impl {
   std::size_t start = 0;
   bool closedGracefully = false;
   int readTimeoutMs = kDefaultReadTimeoutMs;
+  int connectTimeoutMs = kDefaultConnectTimeoutMs;
+  std::optional<Clock::time_point> deadline;
 
   std::size_t Buffered() const { return buffer.size() - start; }
 
@@ -43,6 +48,7 @@ struct TcpClient::Impl {
   bool Fill() {
     if (closedGracefully) return false;
     if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
+    CheckDeadline();  // a peer that always has more to send meets it here
     WaitFor(false);
     if (start > 0) {  // keep the buffer compact: drop what was taken
       buffer.erase(0, start);
@@ -68,21 +74,36 @@ struct TcpClient::Impl {
     throw EIdSocketError(code);
   }
 
+  void CheckDeadline() const {
+    if (deadline && Clock::now() >= *deadline) throw EIdReadTimeout();
+  }
+
+  // The end of a wait of at most ms from now, and whether the deadline ends it first.
+  std::pair<Clock::time_point, bool> WaitEnd(int ms) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    if (deadline && *deadline <= end) return {*deadline, true};
+    return {end, false};
+  }
+
+  // Rounded up, so that a wait that runs out has reached its end.
+  static int MsUntil(Clock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
   // Waits until the socket is ready to read (or to write) or has an error or the
-  // peer's close to report, at most readTimeoutMs: a wait for data raises
-  // EIdReadTimeout, a wait for room to write the socket error 10060.
+  // peer's close to report, at most readTimeoutMs and at most until the deadline: a
+  // wait for data raises EIdReadTimeout, a wait for room to write the socket error
+  // 10060, and the deadline EIdReadTimeout.
   void WaitFor(bool forWrite) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs);
+    CheckDeadline();
+    const auto [end, atDeadline] = WaitEnd(readTimeoutMs);
     for (;;) {
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left < 0) left = 0;
-      switch (tcp_socket::Wait(socket, forWrite, static_cast<int>(left))) {
+      switch (tcp_socket::Wait(socket, forWrite, MsUntil(end))) {
         case tcp_socket::Readiness::kReady:
           return;  // ready, the close or an error: the receive or send tells which
         case tcp_socket::Readiness::kTimedOut:
-          if (!forWrite) throw EIdReadTimeout();
+          if (!forWrite || atDeadline) throw EIdReadTimeout();
           throw EIdSocketError(kWsaEtimedout);
         case tcp_socket::Readiness::kInterrupted:
           break;
@@ -99,7 +120,15 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
   Disconnect();
   impl_->closedGracefully = false;
 
-  impl_->socket = tcp_socket::Connect(host, port);
+  impl_->CheckDeadline();
+  const auto [end, atDeadline] = impl_->WaitEnd(impl_->connectTimeoutMs);
+  try {
+    impl_->socket = tcp_socket::Connect(host, port, Impl::MsUntil(end));
+  } catch (const EIdSocketError& e) {
+    if (atDeadline && e.LastError() == kWsaEtimedout) throw EIdReadTimeout();
+    throw;
+  }
+  impl_->CheckDeadline();  // resolving may have used up the time
 }
 
 void TcpClient::Disconnect() noexcept {
@@ -116,6 +145,7 @@ bool TcpClient::ClosedGracefully() const noexcept { return impl_->closedGraceful
 
 void TcpClient::Write(std::string_view data) {
   if (impl_->socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
+  impl_->CheckDeadline();
   std::size_t sent = 0;
   while (sent < data.size()) {
     // Never blocking in send itself: each wait for room is bounded like a read.
@@ -134,6 +164,15 @@ void TcpClient::Write(std::string_view data) {
 
 void TcpClient::SetReadTimeout(int milliseconds) noexcept {
   impl_->readTimeoutMs = milliseconds > 0 ? milliseconds : kDefaultReadTimeoutMs;
+}
+
+void TcpClient::SetConnectTimeout(int milliseconds) noexcept {
+  impl_->connectTimeoutMs = milliseconds > 0 ? milliseconds : kDefaultConnectTimeoutMs;
+}
+
+void TcpClient::SetDeadline(
+    std::optional<std::chrono::steady_clock::time_point> deadline) noexcept {
+  impl_->deadline = deadline;
 }
 
 bool TcpClient::ReadLn(std::string& line, std::size_t maxLength) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,9 @@
 // code of the socket-error table; a wait for data that outlasts the read timeout
 // raises EIdReadTimeout, a wait for room to write that outlasts it the socket error
 // 10060. Writing to a connection the peer has closed never raises SIGPIPE.
+// A deadline, when set, bounds everything after it together: each wait lasts at
+// most until the deadline, and once it has passed every connect, read and write
+// raises EIdReadTimeout, even while the peer keeps sending.
 class TcpClient {
  public:
   // Bound of every wait on the peer when no other read timeout is set: a silent
@@ -25,8 +30,8 @@ class TcpClient {
   TcpClient& operator=(const TcpClient&) = delete;
 
   // Resolves host anew (IPv4 only) and connects to the first address on port. The
-  // connect waits as long as the system's own connect time-out. Closes an earlier
-  // connection first and empties the receive buffer.
+  // connect gives up after the connect timeout with EIdSocketError 10060. Closes an
+  // earlier connection first and empties the receive buffer.
   void Connect(const std::string& host, std::uint16_t port);
   // Closes the socket; harmless when nothing is open.
   void Disconnect() noexcept;
@@ -44,6 +49,11 @@ class TcpClient {
   // Bound, in milliseconds, of each wait on the peer (for further data, or for room
   // to write); 0 restores the default.
   void SetReadTimeout(int milliseconds) noexcept;
+  // Bound, in milliseconds, of a connect attempt; 0 restores the default.
+  void SetConnectTimeout(int milliseconds) noexcept;
+  // Sets or clears (nullopt) the deadline described above; it outlives Connect and
+  // Disconnect.
+  void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) noexcept;
 
   // Reads one line that ends at LF; the LF and a CR directly before it are dropped.
   // Up to maxLength bytes before the LF (a CR counted) are accepted; more raise

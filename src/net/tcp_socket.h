@@ -15,9 +15,9 @@ using Handle = std::intptr_t;
 inline constexpr Handle kNone = -1;
 
 // Resolves host anew (IPv4 only) and connects a new socket to the first address on
-// port, waiting as long as the system's own connect time-out. Raises
-// EIdSocketError; nothing stays open after a failure.
-Handle Connect(const std::string& host, std::uint16_t port);
+// port, waiting at most timeoutMs for the connection to be made (kWsaEtimedout
+// after that). Raises EIdSocketError; nothing stays open after a failure.
+Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs);
 
 // Closes the socket; harmless for kNone.
 void Close(Handle socket) noexcept;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
@@ -16,13 +18,19 @@ namespace {
 
 [[noreturn]] void ThrowErrno(int err) { throw EIdSocketError(SocketErrorFromErrno(err)); }
 
-// Waits for a connect that a signal interrupted to finish, then reports its result.
-int FinishInterruptedConnect(int fd) {
+// Waits at most timeoutMs for a connect under way to end; returns its result, or
+// ETIMEDOUT.
+int FinishConnect(int fd, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left < 0) left = 0;
     pollfd p{fd, POLLOUT, 0};
-    int r = poll(&p, 1, -1);
+    const int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
+    if (r == 0) return ETIMEDOUT;
     int err = 0;
     socklen_t len = sizeof err;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
@@ -32,7 +40,7 @@ int FinishInterruptedConnect(int fd) {
 
 }  // namespace
 
-Handle Connect(const std::string& host, std::uint16_t port) {
+Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -46,12 +54,15 @@ Handle Connect(const std::string& host, std::uint16_t port) {
   freeaddrinfo(found);
   addr.sin_port = htons(port);
 
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  // Connecting without blocking, so that the wait is ours to bound; the socket is
+  // blocking again afterwards.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) ThrowErrno(errno);
   int err = 0;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    err = errno == EINTR ? FinishInterruptedConnect(fd) : errno;
+    err = (errno == EINPROGRESS || errno == EINTR) ? FinishConnect(fd, timeoutMs) : errno;
   }
+  if (err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
     ThrowErrno(err);

@@ -10,11 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
 #include "scripted_server.h"
+#include "stuck_listener.h"
 
 using namespace testsupport;
 
@@ -79,6 +81,51 @@ TEST(TcpClientConnect, UnresolvableNameGivesHostNotFound) {
     }
   }
   EXPECT_FALSE(client.Connected());
+}
+
+TEST(TcpClientConnect, UnansweredConnectGivesUpAfterTheConnectTimeoutWith10060) {
+  StuckListener stuck;
+  TcpClient client;
+  client.SetConnectTimeout(500);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketErrorOf([&] { client.Connect("127.0.0.1", stuck.Port()); }), 10060);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(450));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  EXPECT_FALSE(client.Connected());
+}
+
+TEST(TcpClientDeadline, EndsAConnectAReadAndAWriteWithReadTimeout) {
+  using Clock = std::chrono::steady_clock;
+  // A connect that the deadline cuts short, before its own time-out.
+  {
+    StuckListener stuck;
+    TcpClient client;
+    client.SetDeadline(Clock::now() + std::chrono::milliseconds(300));
+    EXPECT_THROW(client.Connect("127.0.0.1", stuck.Port()), EIdReadTimeout);
+  }
+  // A peer that never stops sending: each wait is short, the deadline still ends it.
+  ScriptedServer server({{Flood(PatternBytes(1000))}, {HoldOpen(20000)}});
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  const auto start = Clock::now();
+  client.SetDeadline(start + std::chrono::milliseconds(300));
+  std::string out;
+  EXPECT_THROW(
+      for (;;) {
+        out.clear();
+        client.ReadSome(out, 4096);
+      },
+      EIdReadTimeout);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  // Once the deadline has passed, connects and writes end the same way.
+  EXPECT_THROW(client.Write("x"), EIdReadTimeout);
+  EXPECT_THROW(client.Connect("127.0.0.1", server.Port()), EIdReadTimeout);
+  // Cleared, the connection works as before.
+  client.SetDeadline(std::nullopt);
+  client.Connect("127.0.0.1", server.Port());
+  EXPECT_NO_THROW(client.Write("x"));
 }
 
 TEST(TcpClientConnect, ReconnectClosesTheOldConnectionAndEmptiesTheBuffer) {
