@@ -74,8 +74,7 @@ bool Applies(const Cookie& c, std::string_view host, std::string_view requestPat
          requestPath.substr(0, c.path.size()) == c.path;
 }
 
-void CheckCookieHeader(const CookieStore& store, std::string_view host,
-                       std::string_view requestPath) {
+void CheckCookieHeader(CookieStore& store, std::string_view host, std::string_view requestPath) {
   const std::string line = store.CookieHeader(host, requestPath);
   std::vector<std::string> pairs;
   for (const Cookie& c : store.Cookies()) {
@@ -119,11 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto cookie = ParseSetCookie(value, origin, now)) {
       CheckParsedCookie(*cookie, origin);
-      store.Store(std::move(*cookie));
+      store.Store(std::move(*cookie), now);
       ++stored;
     }
   }
-  const auto& cookies = store.Cookies();
+  const std::vector<Cookie> cookies = store.Cookies();
   if (cookies.size() > stored) Fail("more cookies than were stored");
   for (std::size_t i = 0; i < cookies.size(); ++i) {
     for (std::size_t j = i + 1; j < cookies.size(); ++j) {

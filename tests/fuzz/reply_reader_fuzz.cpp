@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/limits.h"
 #include "http/reply_reader.h"
 #include "net/errors.h"
 #include "net/tcp_client.h"
@@ -117,8 +118,9 @@ struct Reading {
 
 void ReadReply(TcpClient& client, std::size_t maxLineLength, std::size_t wireSize, Reading& out) {
   ReplyHead head;
+  HeadBudget budget(httplimits::kMaxHeaderBlockBytes);
   do {
-    head = ReadReplyHead(client, maxLineLength);
+    head = ReadReplyHead(client, maxLineLength, budget);
     out.statusLines.push_back(head.statusLine);
   } while (head.statusCode == 100);
   out.headers = head.headers.Entries();

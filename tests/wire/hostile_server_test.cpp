@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct HostileRow {
   std::optional<std::string> nextCookie = std::nullopt;
   bool stuckConnect = false;  // the run connects to a port that never answers
 };
+
+// Rows show by name in test listings.
+void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
 
 std::string Head(const std::string& statusAndHeaders) { return statusAndHeaders + "\r\n\r\n"; }
 
