@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Receive benchmark, run by hand: bash bench/run.sh
+#
+# Builds the benchmark programs (folder build-bench), makes files of 1 MiB, 64 MiB and
+# 1 GiB, serves them with nginx on a free loopback port (one worker) and measures,
+# in rounds that interleave every contender so that load on the machine affects all
+# alike, the median wall time and the peak memory of whole processes:
+#   - Method 2's client (the body to a sink that keeps the first 14 bytes) against
+#     `curl -s -o /dev/null` and a bare socket reader (64 KiB recv, discard), for
+#     Content-Length, chunked (32 KiB chunks) and read-until-close bodies;
+#   - Method 1 (staged file, fsync, rename) against `curl -s -o FILE` and
+#     `curl -s -o FILE && sync FILE`.
+# Everything it made is removed at the end.
+#
+# Settings (environment): SIZES_MIB (default "1 64 1024"), REPS (repetitions for each
+# size, default "21 9 5"), BENCH_BUILD (build folder, default build-bench), TMPDIR.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD:-$root/build-bench}
+read -r -a sizes <<<"${SIZES_MIB:-1 64 1024}"
+read -r -a reps <<<"${REPS:-21 9 5}"
+if ((${#reps[@]} != ${#sizes[@]})); then
+  echo "REPS needs one count for each size in SIZES_MIB" >&2
+  exit 2
+fi
+
+cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench_measure bench_bare_reader \
+  bench_method2_fetch bench_method1_fetch >/dev/null
+bin=$build/bench
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/p1-bench.XXXXXX")
+nginx_pid=
+cleanup() {
+  if [[ -n $nginx_pid ]]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+# nginx workers may run as another user: they need to read the files.
+chmod 755 "$work"
+mkdir -p "$work/files" "$work/out" "$work/nginx"
+
+for mib in "${sizes[@]}"; do
+  yes 'The quick brown fox jumps over the lazy dog 0123456789' | head -c $((mib << 20)) \
+    >"$work/files/$mib" || true
+done
+: >"$work/files/empty"
+
+# nginx on the first free port found.
+nginx=$(command -v nginx || echo /usr/sbin/nginx)
+for attempt in $(seq 1 20); do
+  port=$((20000 + RANDOM % 40000))
+  sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@LISTEN@|127.0.0.1:$port|g" \
+    -e "s|@FILES@|$work/files|g" "$here/nginx.conf.in" >"$work/nginx/nginx.conf"
+  "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+  nginx_pid=$!
+  for _ in $(seq 1 50); do
+    if curl -s -o /dev/null "http://127.0.0.1:$port/empty"; then break 2; fi
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=
+done
+if [[ -z $nginx_pid ]]; then
+  echo "nginx did not start:" >&2
+  cat "$work/nginx/error.log" >&2
+  exit 1
+fi
+base=http://127.0.0.1:$port
+
+results=$work/results
+: >"$results"
+# measure <size> <case> <contender> command...: one timed run, appended to results.
+measure() {
+  local size=$1 case=$2 who=$3 line
+  shift 3
+  if ! line=$("$bin/bench_measure" "$@"); then
+    echo "failed: $*" >&2
+    exit 1
+  fi
+  echo "$size $case $who $line" >>"$results"
+}
+
+# One contender's run for a case, by name.
+run_one() {
+  local mib=$1 framing=$2 who=$3 bytes=$(($1 << 20))
+  local url=$base/$framing/$mib file=$work/out/curl.out
+  case $who in
+    client) measure "$mib" "$framing" client "$bin/bench_method2_fetch" "$url" "$bytes" ;;
+    curl) measure "$mib" "$framing" curl curl -s -o /dev/null "$url" ;;
+    bare) measure "$mib" "$framing" bare "$bin/bench_bare_reader" "$port" "/$framing/$mib" "$bytes" ;;
+    method1)
+      measure "$mib" file method1 "$bin/bench_method1_fetch" "$url" "$work/out" "$bytes"
+      rm -f "$work/out/metoda1.txt"
+      ;;
+    curl-o)
+      measure "$mib" file curl-o curl -s -o "$file" "$url"
+      rm -f "$file"
+      ;;
+    curl-o-sync)
+      measure "$mib" file curl-o-sync sh -c 'curl -s -o "$1" "$2" && sync "$1"' sh "$file" "$url"
+      rm -f "$file"
+      ;;
+  esac
+}
+
+# Rotates the words given by n places.
+rotate() {
+  local n=$1
+  shift
+  local -a list=("$@")
+  local k=$((n % ${#list[@]}))
+  echo "${list[@]:k}" "${list[@]:0:k}"
+}
+
+max_reps=0
+for r in "${reps[@]}"; do ((r > max_reps)) && max_reps=$r; done
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+for ((round = 0; round < max_reps; round++)); do
+  echo "round $((round + 1))/$max_reps" >&2
+  for i in "${!sizes[@]}"; do
+    ((round < reps[i])) || continue
+    mib=${sizes[i]}
+    for framing in $(rotate "$round" length chunked close); do
+      for who in $(rotate "$round" client curl bare); do run_one "$mib" "$framing" "$who"; done
+    done
+    for who in $(rotate "$round" method1 curl-o curl-o-sync); do run_one "$mib" length "$who"; done
+  done
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+
+# Medians of time and peak memory for each size, case and contender.
+medians=$work/medians
+sort -k1,1n -k2,2 -k3,3 "$results" | awk '
+  function median(a, n,    i, j, v) {
+    for (i = 2; i <= n; i++) {  # insertion sort: a handful of values
+      v = a[i]
+      for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]
+      a[j + 1] = v
+    }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  function flush() {
+    if (n == 0) return
+    printf "%s %.6f %.1f %d\n", prev, median(t, n), median(m, n) / 1024, n
+    n = 0
+  }
+  { k = $1 " " $2 " " $3
+    if (k != prev) { flush(); prev = k }
+    t[++n] = $4 + 0; m[n] = $5 + 0 }
+  END { flush() }' >"$medians"
+
+awk '
+  { time[$1, $2, $3] = $4; mem[$1, $2, $3] = $5; runs[$1] = $6; if (!($1 in seen)) { seen[$1] = 1; order[++ns] = $1 } }
+  END {
+    print "Method 2 client (sink) against curl -s -o /dev/null and a bare socket reader:"
+    print "median seconds, ratios of medians, peak RSS in MiB"
+    printf "%-6s %-8s %4s %9s %9s %9s %8s %8s %7s %7s %7s\n", "MiB", "body", "runs", "client", \
+      "curl", "bare", "cl/bare", "cl/curl", "cl RSS", "cu RSS", "ba RSS"
+    for (i = 1; i <= ns; i++) {
+      s = order[i]
+      split("length chunked close", fr, " ")
+      for (j = 1; j <= 3; j++) {
+        f = fr[j]
+        printf "%-6s %-8s %4d %9.4f %9.4f %9.4f %8.2f %8.2f %7.1f %7.1f %7.1f\n", s, f, runs[s], \
+          time[s, f, "client"], time[s, f, "curl"], time[s, f, "bare"], \
+          time[s, f, "client"] / time[s, f, "bare"], time[s, f, "client"] / time[s, f, "curl"], \
+          mem[s, f, "client"], mem[s, f, "curl"], mem[s, f, "bare"]
+      }
+    }
+    print ""
+    print "Method 1 (staged file, fsync, rename) against curl -s -o FILE (&& sync FILE):"
+    printf "%-6s %4s %9s %9s %9s %8s %8s %7s %7s %7s\n", "MiB", "runs", "method1", "curl-o", \
+      "+sync", "m1/cu", "m1/cu+s", "m1 RSS", "cu RSS", "+s RSS"
+    for (i = 1; i <= ns; i++) {
+      s = order[i]
+      printf "%-6s %4d %9.4f %9.4f %9.4f %8.2f %8.2f %7.1f %7.1f %7.1f\n", s, runs[s], \
+        time[s, "file", "method1"], time[s, "file", "curl-o"], time[s, "file", "curl-o-sync"], \
+        time[s, "file", "method1"] / time[s, "file", "curl-o"], \
+        time[s, "file", "method1"] / time[s, "file", "curl-o-sync"], \
+        mem[s, "file", "method1"], mem[s, "file", "curl-o"], mem[s, "file", "curl-o-sync"]
+    }
+  }' "$medians"
