@@ -41,6 +41,9 @@ long StatusFromFileError(int error) {
 
 namespace {
 
+// Bytes libcurl takes from the connection at once.
+constexpr long kReceiveBufferBytes = 100 * 1024;
+
 long StatusFromHttpError(long responseCode) {
   switch (responseCode) {
     case 404:
@@ -115,6 +118,8 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   set(CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
   set(CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs);
   set(CURLOPT_NOPROGRESS, 1L);
+  // libcurl's default of 16 KiB takes a large file in many small receives.
+  set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   set(CURLOPT_WRITEFUNCTION, &WriteToStagedFile);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&file));
   if (!setupOk) return kFail;
