@@ -43,11 +43,23 @@ const CredentialSlots& TIdHTTP::Credentials() const { return impl_->credentials;
 
 std::string TIdHTTP::Get(const std::string& url) {
   std::string body;
-  Get(url, [&body](std::string_view piece) { body.append(piece); });
+  std::size_t reserved = 0;
+  // Beyond the reservation, appending grows the string geometrically.
+  Exchange(
+      url, [&body](std::string_view piece) { body.append(piece); },
+      [&](std::int64_t length) {
+        reserved = static_cast<std::size_t>(std::min<std::int64_t>(
+            length, static_cast<std::int64_t>(httplimits::kMaxBodyReservation)));
+        body.reserve(reserved);
+      });
+  if (body.size() < reserved) body.shrink_to_fit();  // a body cut short of its length
   return body;
 }
 
-void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
+void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) { Exchange(url, sink, {}); }
+
+void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
+                       const std::function<void(std::int64_t)>& announced) {
   Impl& s = *impl_;
   TcpClient& connection = s.connection;
 
@@ -126,6 +138,7 @@ void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) {
     const ReplyOutcome outcome = DecideOutcome(reply.statusCode, reply.headers);
     const BodyPlan plan = PlanBody(reply.statusCode, reply.headers);
     if (outcome == ReplyOutcome::kSuccess) {
+      if (announced && plan.rule == BodyRule::kLength) announced(plan.length);
       ReadBody(connection, plan, MaxLineLength, sink);
       s.connectionClean = true;
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,11 @@ class TIdHTTP {
   const CredentialSlots& Credentials() const;
 
  private:
+  // The exchange of both forms of Get; announced, when set, learns the length of a
+  // successful reply's body before it is read, if the reply states one.
+  void Exchange(const std::string& url, const TIdBodySink& sink,
+                const std::function<void(std::int64_t)>& announced);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

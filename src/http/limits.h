@@ -23,6 +23,10 @@ inline constexpr int kErrorBodyReadTimeoutMs = 2000;
 // gigabytes.
 inline constexpr std::size_t kMaxKeptErrorBody = 1024 * 1024;
 
+// The whole-body form of a GET reserves room for the length a reply announces, but
+// never more than this: a server must not be able to make it reserve gigabytes.
+inline constexpr std::size_t kMaxBodyReservation = 64 * 1024 * 1024;
+
 // The cookie store: a cookie whose Set-Cookie text (name, value and attributes)
 // is longer is ignored; at most so many cookies per domain and in all.
 inline constexpr std::size_t kMaxCookieBytes = 4096;

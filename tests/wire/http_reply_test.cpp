@@ -276,6 +276,43 @@ TEST(HttpReplies, EachReplyDeliveredAByteAtATimeGivesTheSame) {
   }
 }
 
+TEST(HttpReplies, WholeBodyFormReturnsEveryByte) {
+  const std::string big = PatternBytes(3 << 20);
+  const std::string half = big.substr(0, big.size() / 2);
+  const struct {
+    const char* name;
+    Script script;
+    std::string expected;
+  } cases[] = {
+      {"content length",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 3145728") + big),
+        HoldOpen(5000)},
+       big},
+      {"chunked",
+       {ReadRequest(),
+        Send(Head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked") + "180000\r\n" + half +
+             "\r\n180000\r\n" + half + "\r\n0\r\n\r\n"),
+        HoldOpen(5000)},
+       half + half},
+      {"until close", {ReadRequest(), Send(Head("HTTP/1.1 200 OK") + big), Close()}, big},
+      // A length no memory could hold: the string is not sized by it.
+      {"length far beyond what arrives",
+       {ReadRequest(), Send(Head("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000") + "Hello"),
+        Close()},
+       "Hello"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({c.script});
+    wire::ConfiguredClient configured;
+    configured.client.SetHost(wire::kOtherHost);
+    std::string body;
+    EXPECT_NO_THROW(body = configured.client.Get(wire::Url(server.Port())));
+    EXPECT_EQ(body, c.expected);
+    EXPECT_LT(body.capacity(), 2 * c.expected.size() + 1024);
+  }
+}
+
 TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
   ScriptedServer server({
       {ReadRequest(), Send(Head("HTTP/1.1 404 Not Found\r\nContent-Length: 9") + "not here!"),
