@@ -1,6 +1,7 @@
-// Runs one command and prints its wall-clock time and peak resident memory:
-// "<seconds> <peak KiB>" on one line of standard output. The peak is the largest of
-// the command and the children it waited for (a shell's curl, for instance). Exits
+// Runs one command and prints its wall-clock time, peak resident memory and processor
+// time (user and system): "<seconds> <peak KiB> <cpu seconds>" on one line of
+// standard output. Memory and processor time include the children the command waited
+// for (a shell's curl, for instance): the peak is the largest of them. Exits
 // with the command's own exit status (128 + signal when it was killed).
 // Usage: bench_measure command [arguments...]
 #include <sys/resource.h>
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  std::printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss,
+              cpu(usage.ru_utime) + cpu(usage.ru_stime));
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }

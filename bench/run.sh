@@ -4,7 +4,7 @@
 # Builds the benchmark programs (folder build-bench), makes files of 1 MiB, 64 MiB and
 # 1 GiB, serves them with nginx on a free loopback port (one worker) and measures,
 # in rounds that interleave every contender so that load on the machine affects all
-# alike, the median wall time and the peak memory of whole processes:
+# alike, the median wall time, peak memory and processor time of whole processes:
 #   - Method 2's client (the body to a sink that keeps the first 14 bytes) against
 #     `curl -s -o /dev/null` and a bare socket reader (64 KiB recv, discard), for
 #     Content-Length, chunked (32 KiB chunks) and read-until-close bodies;
@@ -96,17 +96,19 @@ run_one() {
     client) measure "$mib" "$framing" client "$bin/bench_method2_fetch" "$url" "$bytes" ;;
     curl) measure "$mib" "$framing" curl curl -s -o /dev/null "$url" ;;
     bare) measure "$mib" "$framing" bare "$bin/bench_bare_reader" "$port" "/$framing/$mib" "$bytes" ;;
+    # Each file is synced before it is removed (outside the timing), so that no run
+    # inherits another's dirty pages being written back.
     method1)
       measure "$mib" file method1 "$bin/bench_method1_fetch" "$url" "$work/out" "$bytes"
-      rm -f "$work/out/metoda1.txt"
+      sync "$work/out/metoda1.txt" && rm -f "$work/out/metoda1.txt"
       ;;
     curl-o)
       measure "$mib" file curl-o curl -s -o "$file" "$url"
-      rm -f "$file"
+      sync "$file" && rm -f "$file"
       ;;
     curl-o-sync)
       measure "$mib" file curl-o-sync sh -c 'curl -s -o "$1" "$2" && sync "$1"' sh "$file" "$url"
-      rm -f "$file"
+      sync "$file" && rm -f "$file"
       ;;
   esac
 }
@@ -149,30 +151,32 @@ sort -k1,1n -k2,2 -k3,3 "$results" | awk '
   }
   function flush() {
     if (n == 0) return
-    printf "%s %.6f %.1f %d\n", prev, median(t, n), median(m, n) / 1024, n
+    printf "%s %.6f %.1f %d %.6f\n", prev, median(t, n), median(m, n) / 1024, n, median(c, n)
     n = 0
   }
   { k = $1 " " $2 " " $3
     if (k != prev) { flush(); prev = k }
-    t[++n] = $4 + 0; m[n] = $5 + 0 }
+    t[++n] = $4 + 0; m[n] = $5 + 0; c[n] = $6 + 0 }
   END { flush() }' >"$medians"
 
 awk '
-  { time[$1, $2, $3] = $4; mem[$1, $2, $3] = $5; runs[$1] = $6; if (!($1 in seen)) { seen[$1] = 1; order[++ns] = $1 } }
+  { time[$1, $2, $3] = $4; mem[$1, $2, $3] = $5; runs[$1] = $6; cpu[$1, $2, $3] = $7; if (!($1 in seen)) { seen[$1] = 1; order[++ns] = $1 } }
+  function nonzero(x) { return x > 0.000001 ? x : 0.000001 }  # no division by a zero reading
   END {
     print "Method 2 client (sink) against curl -s -o /dev/null and a bare socket reader:"
-    print "median seconds, ratios of medians, peak RSS in MiB"
-    printf "%-6s %-8s %4s %9s %9s %9s %8s %8s %7s %7s %7s\n", "MiB", "body", "runs", "client", \
-      "curl", "bare", "cl/bare", "cl/curl", "cl RSS", "cu RSS", "ba RSS"
+    print "median wall seconds and their ratios, median peak RSS in MiB, ratios of median CPU seconds"
+    printf "%-6s %-8s %4s %9s %9s %9s %8s %8s %7s %7s %7s %8s %8s\n", "MiB", "body", "runs", "client", \
+      "curl", "bare", "cl/bare", "cl/curl", "cl RSS", "cu RSS", "ba RSS", "cpu c/b", "cpu c/c"
     for (i = 1; i <= ns; i++) {
       s = order[i]
       split("length chunked close", fr, " ")
       for (j = 1; j <= 3; j++) {
         f = fr[j]
-        printf "%-6s %-8s %4d %9.4f %9.4f %9.4f %8.2f %8.2f %7.1f %7.1f %7.1f\n", s, f, runs[s], \
-          time[s, f, "client"], time[s, f, "curl"], time[s, f, "bare"], \
+        printf "%-6s %-8s %4d %9.4f %9.4f %9.4f %8.2f %8.2f %7.1f %7.1f %7.1f %8.2f %8.2f\n", s, f, \
+          runs[s], time[s, f, "client"], time[s, f, "curl"], time[s, f, "bare"], \
           time[s, f, "client"] / time[s, f, "bare"], time[s, f, "client"] / time[s, f, "curl"], \
-          mem[s, f, "client"], mem[s, f, "curl"], mem[s, f, "bare"]
+          mem[s, f, "client"], mem[s, f, "curl"], mem[s, f, "bare"], \
+          cpu[s, f, "client"] / nonzero(cpu[s, f, "bare"]), cpu[s, f, "client"] / nonzero(cpu[s, f, "curl"])
       }
     }
     print ""
