@@ -9,33 +9,28 @@
 
 namespace {
 
-constexpr std::size_t kPieceSize = 64 * 1024;
-
-// Reads count bytes through piece (one buffer for the whole body), handing them on
-// as they arrive; returns how many arrived before the server's close.
-std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, std::string& piece,
-                        const TIdBodySink& sink) {
+// Reads count bytes, handing them on as they arrive, straight from the receive
+// buffer; returns how many arrived before the server's close.
+std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBodySink& sink) {
   std::uint64_t done = 0;
   while (done < count) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kPieceSize));
-    piece.clear();
-    const std::size_t got = connection.ReadBytes(piece, want);
-    if (got > 0) sink(piece);
-    done += got;
-    if (got < want) break;
+    const std::string_view piece = connection.ReadView(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count - done, TcpClient::kReceivePiece)));
+    if (piece.empty()) break;
+    sink(piece);
+    done += piece.size();
   }
   return done;
 }
 
-void ReadChunked(TcpClient& connection, std::size_t maxLineLength, std::string& piece,
-                 const TIdBodySink& sink) {
+void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const TIdBodySink& sink) {
   std::string line;
   for (;;) {
     line.clear();
     if (!connection.ReadLn(line, maxLineLength)) throw EIdConnClosedGracefully();
     const std::uint64_t size = ParseChunkSize(line);
     if (size == 0) break;
-    if (CopyBytes(connection, size, piece, sink) < size) throw EIdConnClosedGracefully();
+    if (CopyBytes(connection, size, sink) < size) throw EIdConnClosedGracefully();
     line.clear();
     if (!connection.ReadLn(line, maxLineLength)) throw EIdConnClosedGracefully();
   }
@@ -79,23 +74,20 @@ ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBu
 
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
               const TIdBodySink& sink) {
-  if (plan.rule == BodyRule::kNone || plan.rule == BodyRule::kEmpty) return;
-  std::string piece;
-  piece.reserve(kPieceSize);
   switch (plan.rule) {
     case BodyRule::kNone:
     case BodyRule::kEmpty:
       return;
     case BodyRule::kLength:
-      CopyBytes(connection, static_cast<std::uint64_t>(plan.length), piece, sink);
+      CopyBytes(connection, static_cast<std::uint64_t>(plan.length), sink);
       return;
     case BodyRule::kChunked:
-      ReadChunked(connection, maxLineLength, piece, sink);
+      ReadChunked(connection, maxLineLength, sink);
       return;
     case BodyRule::kUntilClose:
       for (;;) {
-        piece.clear();
-        if (connection.ReadSome(piece, kPieceSize) == 0) return;
+        const std::string_view piece = connection.ReadView(TcpClient::kReceivePiece);
+        if (piece.empty()) return;
         sink(piece);
       }
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "net/errors.h"
+#include "net/receive_buffer.h"
 #include "net/socket_errors.h"
 #include "net/tcp_socket.h"
 
@@ -12,66 +13,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Largest piece taken from the wire at once. The receive buffer holds at most one
-// such piece on top of the line being assembled.
-constexpr std::size_t kChunk = 32 * 1024;
-
 }  // namespace
 
 struct TcpClient::Impl {
   tcp_socket::Handle socket = tcp_socket::kNone;
-  std::string buffer;  // received bytes; those before `start` are already taken
-  std::size_t start = 0;
+  ReceiveBuffer buffer;
   bool closedGracefully = false;
   int readTimeoutMs = kDefaultReadTimeoutMs;
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
   std::optional<Clock::time_point> deadline;
 
-  std::size_t Buffered() const { return buffer.size() - start; }
-
-  // Marks the next n buffered bytes as taken; an emptied buffer starts afresh.
-  void Skip(std::size_t n) {
-    start += n;
-    if (start == buffer.size()) {
-      buffer.clear();
-      start = 0;
-    }
-  }
-
-  void Take(std::string& out, std::size_t n) {
-    out.append(buffer, start, n);
-    Skip(n);
-  }
-
-  // Waits for data and appends the next piece from the wire to the buffer. Returns
-  // false at the peer's close.
+  // Receives the next piece from the wire into the buffer, waiting only when nothing
+  // is there yet. Returns false at the peer's close.
   bool Fill() {
     if (closedGracefully) return false;
     if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
     CheckDeadline();  // a peer that always has more to send meets it here
-    WaitFor(false);
-    if (start > 0) {  // keep the buffer compact: drop what was taken
-      buffer.erase(0, start);
-      start = 0;
+    char* const room = buffer.Room(kReceivePiece);
+    for (;;) {
+      int code = 0;
+      const std::ptrdiff_t r = tcp_socket::Receive(socket, room, kReceivePiece, code);
+      if (r > 0) {
+        buffer.Received(static_cast<std::size_t>(r));
+        return true;
+      }
+      if (r == 0) {
+        closedGracefully = true;
+        return false;
+      }
+      if (code == kWsaEwouldblock) {
+        WaitFor(false);
+      } else if (code != kWsaEintr) {
+        if ((code == kWsaEconnaborted || code == kWsaEshutdown) && !buffer.Buffered().empty()) {
+          closedGracefully = true;  // the peer's close, with its last bytes still to be read
+          return false;
+        }
+        throw EIdSocketError(code);
+      }
     }
-    const std::size_t old = buffer.size();
-    buffer.resize(old + kChunk);
-    std::ptrdiff_t r;
-    int code = 0;
-    do {
-      r = tcp_socket::Receive(socket, buffer.data() + old, kChunk, code);
-    } while (r < 0 && code == kWsaEintr);
-    buffer.resize(old + (r > 0 ? static_cast<std::size_t>(r) : 0));
-    if (r > 0) return true;
-    if (r == 0) {
-      closedGracefully = true;
-      return false;
-    }
-    if ((code == kWsaEconnaborted || code == kWsaEshutdown) && Buffered() > 0) {
-      closedGracefully = true;  // the peer's close, with its last bytes still to be read
-      return false;
-    }
-    throw EIdSocketError(code);
   }
 
   void CheckDeadline() const {
@@ -134,9 +113,7 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
 void TcpClient::Disconnect() noexcept {
   tcp_socket::Close(impl_->socket);
   impl_->socket = tcp_socket::kNone;
-  impl_->buffer.clear();
-  impl_->buffer.shrink_to_fit();
-  impl_->start = 0;
+  impl_->buffer.Clear();
 }
 
 bool TcpClient::Connected() const noexcept { return impl_->socket != tcp_socket::kNone; }
@@ -177,45 +154,48 @@ void TcpClient::SetDeadline(
 
 bool TcpClient::ReadLn(std::string& line, std::size_t maxLength) {
   line.clear();
-  std::size_t scanned = 0;  // bytes after start already known to hold no LF
+  ReceiveBuffer& buffer = impl_->buffer;
+  std::size_t scanned = 0;  // waiting bytes already known to hold no LF
   for (;;) {
-    const char* base = impl_->buffer.data() + impl_->start;
-    const std::size_t avail = impl_->Buffered();
-    std::size_t lf = scanned;
-    while (lf < avail && base[lf] != '\n') ++lf;
-    if (lf < avail) {
+    const std::string_view waiting = buffer.Buffered();
+    const std::size_t lf = waiting.find('\n', scanned);
+    if (lf != std::string_view::npos) {
       if (lf > maxLength) throw EIdReadLnMaxLineLengthExceeded();
       std::size_t len = lf;
-      if (len > 0 && base[len - 1] == '\r') --len;
-      line.assign(base, len);
-      impl_->Skip(lf + 1);
+      if (len > 0 && waiting[len - 1] == '\r') --len;
+      line.assign(waiting.data(), len);
+      buffer.Skip(lf + 1);
       return true;
     }
     // Without a LF among them, maxLength + 1 bytes already decide.
-    if (avail > maxLength) throw EIdReadLnMaxLineLengthExceeded();
-    scanned = avail;
+    if (waiting.size() > maxLength) throw EIdReadLnMaxLineLengthExceeded();
+    scanned = waiting.size();
     if (!impl_->Fill()) {
-      impl_->Take(line, impl_->Buffered());
+      line.assign(buffer.Take(buffer.Buffered().size()));
       return false;
     }
   }
 }
 
+std::string_view TcpClient::ReadView(std::size_t max) {
+  ReceiveBuffer& buffer = impl_->buffer;
+  if (max == 0 || (buffer.Buffered().empty() && !impl_->Fill())) return {};
+  return buffer.Take(std::min(max, buffer.Buffered().size()));
+}
+
 std::size_t TcpClient::ReadBytes(std::string& out, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
-    if (impl_->Buffered() == 0 && !impl_->Fill()) break;
-    const std::size_t n = std::min(count - got, impl_->Buffered());
-    impl_->Take(out, n);
-    got += n;
+    const std::string_view piece = ReadView(count - got);
+    if (piece.empty()) break;
+    out.append(piece);
+    got += piece.size();
   }
   return got;
 }
 
 std::size_t TcpClient::ReadSome(std::string& out, std::size_t max) {
-  if (max == 0) return 0;
-  if (impl_->Buffered() == 0 && !impl_->Fill()) return 0;
-  const std::size_t n = std::min(max, impl_->Buffered());
-  impl_->Take(out, n);
-  return n;
+  const std::string_view piece = ReadView(max);
+  out.append(piece);
+  return piece.size();
 }

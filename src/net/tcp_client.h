@@ -23,6 +23,9 @@ class TcpClient {
   static constexpr int kDefaultReadTimeoutMs = 60000;
   // Bound of a connect attempt unless another is set, as the native platform's own.
   static constexpr int kDefaultConnectTimeoutMs = 21000;
+  // Most bytes one receive takes from the wire. The receive buffer holds at most one
+  // such piece on top of the line being assembled.
+  static constexpr std::size_t kReceivePiece = 64 * 1024;
 
   TcpClient();
   ~TcpClient();
@@ -60,11 +63,16 @@ class TcpClient {
   // EIdReadLnMaxLineLengthExceeded. Returns false when the peer closed the
   // connection before a LF arrived: line then holds the bytes that did arrive.
   bool ReadLn(std::string& line, std::size_t maxLength);
+  // Reads whatever is buffered or else the next piece from the wire, at most max
+  // bytes, and returns a view of them in the receive buffer, valid until the next
+  // call on this client: no copy is made. Empty only at the peer's close (or for a
+  // max of 0). A receive is tried first; the wait for data comes only when nothing
+  // is there yet.
+  std::string_view ReadView(std::size_t max);
   // Reads up to count bytes into out (appending); returns how many arrived before
   // the peer's close (less than count only at the close).
   std::size_t ReadBytes(std::string& out, std::size_t count);
-  // Reads whatever is buffered or the next piece from the wire, at most max bytes,
-  // appending to out. Returns 0 only at the peer's close.
+  // ReadView appending to out; returns the count appended.
   std::size_t ReadSome(std::string& out, std::size_t max);
 
  private:

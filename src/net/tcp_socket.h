@@ -29,8 +29,9 @@ enum class Readiness { kReady, kTimedOut, kInterrupted };
 // other failure raises EIdSocketError.
 Readiness Wait(Handle socket, bool forWrite, int timeoutMs);
 
-// One receive into data: the count of bytes received, 0 at the peer's close, or -1
-// with error set (kWsaEintr: interrupted, try again).
+// One receive into data that never blocks: the count of bytes received, 0 at the
+// peer's close, or -1 with error set (kWsaEwouldblock: nothing there now; kWsaEintr:
+// interrupted, try again).
 std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error);
 
 // One send that never blocks and never raises a signal: the count of bytes taken,

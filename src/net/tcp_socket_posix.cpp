@@ -84,7 +84,7 @@ Readiness Wait(Handle socket, bool forWrite, int timeoutMs) {
 }
 
 std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error) {
-  const ssize_t r = recv(static_cast<int>(socket), data, size, 0);
+  const ssize_t r = recv(static_cast<int>(socket), data, size, MSG_DONTWAIT);
   if (r < 0) error = SocketErrorFromErrno(errno);
   return r;
 }
