@@ -24,8 +24,9 @@ class TcpClient {
   // Bound of a connect attempt unless another is set, as the native platform's own.
   static constexpr int kDefaultConnectTimeoutMs = 21000;
   // Most bytes one receive takes from the wire. The receive buffer holds at most one
-  // such piece on top of the line being assembled.
-  static constexpr std::size_t kReceivePiece = 64 * 1024;
+  // such piece on top of the line being assembled. On loopback, 256 KiB took a
+  // quarter less processor time than 64 KiB (bench/run.sh).
+  static constexpr std::size_t kReceivePiece = 256 * 1024;
 
   TcpClient();
   ~TcpClient();
