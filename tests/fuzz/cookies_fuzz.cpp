@@ -2,19 +2,22 @@
 // request's path with its document ("/testy/metoda2.txt"), the clock as seconds since
 // 1970, then Set-Cookie values. Every value is parsed and stored, expired cookies are
 // dropped, and the Cookie line for the request is built. The clock's own date, written
-// in each form servers use, must read back as the clock.
+// in each form servers use, must read back as the clock. The store keeps to its bounds
+// and no control character reaches the Cookie line.
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "http/cookie_date.h"
 #include "http/cookies.h"
+#include "http/limits.h"
 #include "http/text_util.h"
 
 namespace {
@@ -60,8 +63,26 @@ void CheckDateRoundTrip(std::int64_t now) {
   }
 }
 
-void CheckParsedCookie(const Cookie& cookie, const CookieOrigin& origin) {
+// A byte that may not stand in a cookie's name or value: it could break the Cookie
+// line it goes back in.
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+bool HoldsControl(std::string_view s) {
+  for (const char c : s) {
+    if (IsControl(c)) return true;
+  }
+  return false;
+}
+
+void CheckParsedCookie(const Cookie& cookie, const CookieOrigin& origin, std::string_view text) {
   if (cookie.name.empty()) Fail("a cookie without a name");
+  if (text.size() > httplimits::kMaxCookieBytes) Fail("a cookie longer than the bound");
+  if (HoldsControl(cookie.name) || HoldsControl(cookie.value)) {
+    Fail("a cookie with a control character");
+  }
   if (httptext::ToLower(cookie.domain) != cookie.domain) Fail("a domain not in lower case");
   if (cookie.path.empty() || cookie.path.front() != '/') Fail("a path not starting with /");
   if (!CookieDomainApplies(cookie.domain, cookie.hostOnly, origin.host)) {
@@ -76,6 +97,7 @@ bool Applies(const Cookie& c, std::string_view host, std::string_view requestPat
 
 void CheckCookieHeader(CookieStore& store, std::string_view host, std::string_view requestPath) {
   const std::string line = store.CookieHeader(host, requestPath);
+  if (HoldsControl(line)) Fail("a control character in the Cookie line");
   std::vector<std::string> pairs;
   for (const Cookie& c : store.Cookies()) {
     if (Applies(c, host, requestPath)) pairs.push_back(c.name + "=" + c.value);
@@ -117,13 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (*date < kEarliestDate || *date > kLatestClock) Fail("a date outside 1601-9999");
     }
     if (auto cookie = ParseSetCookie(value, origin, now)) {
-      CheckParsedCookie(*cookie, origin);
+      CheckParsedCookie(*cookie, origin, value);
       store.Store(std::move(*cookie), now);
       ++stored;
     }
   }
   const std::vector<Cookie> cookies = store.Cookies();
   if (cookies.size() > stored) Fail("more cookies than were stored");
+  if (cookies.size() != store.Size() || cookies.size() > httplimits::kMaxCookies) {
+    Fail("the store's size is wrong or beyond its bound");
+  }
+  std::map<std::string, std::size_t> perDomain;
+  for (const Cookie& c : cookies) {
+    if (++perDomain[c.domain] > httplimits::kMaxCookiesPerDomain) {
+      Fail("more cookies of one domain than the bound");
+    }
+  }
   for (std::size_t i = 0; i < cookies.size(); ++i) {
     for (std::size_t j = i + 1; j < cookies.size(); ++j) {
       if (cookies[i].name == cookies[j].name && cookies[i].domain == cookies[j].domain &&

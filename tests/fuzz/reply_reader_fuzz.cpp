@@ -5,8 +5,9 @@
 // must give the same reply, whatever way the bytes arrive.
 //
 // Input: the first byte chooses the piece size (1-64), the second the longest line
-// accepted (0: the client's own 16384, else 4 times its value), the rest is what the
-// server sends.
+// accepted (0: the client's own 16384, else 4 times its value), the third the bytes
+// the header blocks may take (0: the client's own bound, else 16 times its value), the
+// rest is what the server sends.
 
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -116,11 +117,16 @@ struct Reading {
   bool operator==(const Reading&) const = default;
 };
 
-void ReadReply(TcpClient& client, std::size_t maxLineLength, std::size_t wireSize, Reading& out) {
+struct ReadLimits {
+  std::size_t maxLineLength;
+  std::size_t headerBytes;
+};
+
+void ReadReply(TcpClient& client, const ReadLimits& limits, std::size_t wireSize, Reading& out) {
   ReplyHead head;
-  HeadBudget budget(httplimits::kMaxHeaderBlockBytes);
+  HeadBudget budget(limits.headerBytes);
   do {
-    head = ReadReplyHead(client, maxLineLength, budget);
+    head = ReadReplyHead(client, limits.maxLineLength, budget);
     out.statusLines.push_back(head.statusLine);
   } while (head.statusCode == 100);
   out.headers = head.headers.Entries();
@@ -128,7 +134,7 @@ void ReadReply(TcpClient& client, std::size_t maxLineLength, std::size_t wireSiz
   if (head.closedInHead && head.statusCode >= 200 && head.statusCode <= 299) return;
 
   const BodyPlan plan = PlanBody(head.statusCode, head.headers);
-  ReadBody(client, plan, maxLineLength, [&](std::string_view piece) {
+  ReadBody(client, plan, limits.maxLineLength, [&](std::string_view piece) {
     if (piece.empty()) Fail("the body sink got an empty piece");
     out.body.append(piece);
     if (out.body.size() > wireSize) Fail("the body is longer than what the server sent");
@@ -152,7 +158,7 @@ void ReadReply(TcpClient& client, std::size_t maxLineLength, std::size_t wireSiz
 }
 
 Reading ReadThroughLoopback(const Listener& listener, std::string_view wire, std::size_t pieceSize,
-                            std::size_t maxLineLength) {
+                            const ReadLimits& limits) {
   Reading reading;
   TcpClient client;
   client.SetReadTimeout(kReadTimeoutMs);
@@ -176,7 +182,7 @@ Reading ReadThroughLoopback(const Listener& listener, std::string_view wire, std
   } finish{readerDone, server, serverFd};
 
   try {
-    ReadReply(client, maxLineLength, wire.size(), reading);
+    ReadReply(client, limits, wire.size(), reading);
   } catch (const EIdReadTimeout&) {
     Fail("the reader waited for bytes after the server had closed");
   } catch (const EIdException& e) {
@@ -188,14 +194,15 @@ Reading ReadThroughLoopback(const Listener& listener, std::string_view wire, std
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2 || size - 2 > kMaxWireBytes) return 0;
+  if (size < 3 || size - 3 > kMaxWireBytes) return 0;
   static const Listener listener;
   const std::size_t pieceSize = 1 + data[0] % 64;
-  const std::size_t maxLineLength = data[1] == 0 ? 16384 : 4u * data[1];
-  const std::string_view wire(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const ReadLimits limits{data[1] == 0 ? 16384 : 4u * data[1],
+                          data[2] == 0 ? httplimits::kMaxHeaderBlockBytes : 16u * data[2]};
+  const std::string_view wire(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-  const Reading whole = ReadThroughLoopback(listener, wire, 0, maxLineLength);
-  const Reading pieces = ReadThroughLoopback(listener, wire, pieceSize, maxLineLength);
+  const Reading whole = ReadThroughLoopback(listener, wire, 0, limits);
+  const Reading pieces = ReadThroughLoopback(listener, wire, pieceSize, limits);
   if (!(whole == pieces)) Fail("the reply read differs when its bytes arrive in pieces");
   return 0;
 }
