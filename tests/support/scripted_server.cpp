@@ -244,15 +244,8 @@ struct ScriptedServer::Impl {
   // Pause between pieces of a Trickle or Flood: false when the client closed the
   // connection meanwhile or the server is stopping.
   bool PauseOnConn(Conn& c, int ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Pump(c);
-      if (c.peerClosed) return false;
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return true;
-      if (Wait(c.fd, POLLIN, static_cast<int>(left), true) == WaitResult::kStopped) return false;
-    }
+    WaitForPeerClose(c, ms);
+    return !c.peerClosed && !stop.load();
   }
 
   // Writes bytes one at a time with a pause after each; false when the client
