@@ -18,8 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "connectivity/client_settings.h"
-#include "http/body_sinks.h"
+#include "connectivity/method2.h"
 #include "http/id_http.h"
 
 namespace {
@@ -97,17 +96,13 @@ Result RunOnce(std::size_t size, Framing framing, bool whole) {
   Result result;
   const auto start = std::chrono::steady_clock::now();
   try {
-    TIdHTTP client;
-    ApplyIdHTTP1Settings(client);
-    client.SetHost("bench.invalid");
+    Method2Client method2;
     const std::string url =
         "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/testy/metoda2.txt";
     if (whole) {
-      result.kept = client.Get(url).size();
+      result.kept = method2.Client().Get(url).size();
     } else {
-      std::string shown;
-      client.Get(url, KeepFirstBytes(shown, 14));
-      result.kept = shown.size();
+      result.kept = method2.Run(url).size();
     }
   } catch (const std::exception& e) {
     result.error = e.what();

@@ -1,11 +1,9 @@
 #include "Unit1.h"
 
-#include "connectivity/client_settings.h"
 #include "connectivity/method1.h"
 #include "connectivity/method2.h"
 #include "forms/application.h"
 #include "forms/message_box.h"
-#include "http/id_http.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,12 +13,11 @@ TForm1::TForm1() {
   CreateFromDescription("TFORM1");
   Button1 = FindButton("Button1");
   Button2 = FindButton("Button2");
-  IdHTTP1 = std::make_unique<TIdHTTP>();
-  ApplyIdHTTP1Settings(*IdHTTP1);
+  IdHTTP1 = std::make_unique<Method2Client>();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::Button1Click(TObject*) { ShowMessageBox(RunMethod1(Application->ExeName())); }
 
-void TForm1::Button2Click(TObject*) { ShowMessageBox(RunMethod2(*IdHTTP1)); }
+void TForm1::Button2Click(TObject*) { ShowMessageBox(IdHTTP1->Run()); }

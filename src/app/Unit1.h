@@ -5,7 +5,7 @@
 #include "forms/button.h"
 #include "forms/form.h"
 
-class TIdHTTP;
+class Method2Client;
 
 // The main window: the buttons "Metoda 1" and "Metoda 2" and the HTTP client that
 // the second one drives, all created from the stored description "TFORM1"
@@ -17,7 +17,7 @@ class TForm1 : public TForm {
 
   TButton* Button1 = nullptr;
   TButton* Button2 = nullptr;
-  std::unique_ptr<TIdHTTP> IdHTTP1;
+  std::unique_ptr<Method2Client> IdHTTP1;  // the HTTP client and the test run on it
 
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);

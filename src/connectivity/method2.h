@@ -1,9 +1,35 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class TIdHTTP;
 
-// Method 2: sets the client's host to the test server's domain, GETs the second
-// test file and returns the body's first 14 bytes. Errors escape to the caller.
-std::string RunMethod2(TIdHTTP& client);
+// Method 2 and its HTTP client: the window's client component IdHTTP1, created with
+// the stored settings applied over its defaults and alive as long as its owner, and
+// the test run on it.
+class Method2Client {
+ public:
+  // How much of the body the test shows.
+  static constexpr std::size_t kShownLength = 14;
+
+  Method2Client();
+  ~Method2Client();
+  Method2Client(const Method2Client&) = delete;
+  Method2Client& operator=(const Method2Client&) = delete;
+
+  // Sets the client's host to the test server's domain, GETs the second test file
+  // and returns the body's first 14 bytes. Errors escape to the caller.
+  std::string Run();
+  // The same steps with the GET sent to url in place of the Method 2 URL.
+  std::string Run(const std::string& url);
+  // The same steps keeping the body's first keep bytes (tests that read whole bodies).
+  std::string Run(const std::string& url, std::size_t keep);
+
+  // The client itself, for tests that look at its connection and state.
+  TIdHTTP& Client() { return *client_; }
+
+ private:
+  std::unique_ptr<TIdHTTP> client_;
+};

@@ -7,6 +7,7 @@
 
 #include "http/limits.h"
 #include "scripted_server.h"
+#include "wine.h"
 #include "wire_util.h"
 
 namespace {
@@ -25,6 +26,10 @@ struct ReplyCase {
   std::string errorClass;  // kOk for a success
   std::string expected;    // the body kept, or the error's message
   std::size_t keep = std::string::npos;
+  // Under wine, also accepted: a success with this body. Wine reports a reset that its
+  // wait noticed before the receive as an orderly close; Windows and Linux report the
+  // reset.
+  const char* wineBody = nullptr;
 };
 
 std::string Head(const std::string& statusAndHeaders) { return statusAndHeaders + "\r\n\r\n"; }
@@ -233,15 +238,19 @@ std::vector<ReplyCase> Cases() {
       {"reset inside the body",
        {ReadRequest(), Send(Head("HTTP/1.1 200 OK") + "abc"), Pause(100), Reset()},
        "EIdSocketError",
-       "Socket Error # 10054\r\nConnection reset by peer."},
+       "Socket Error # 10054\r\nConnection reset by peer.",
+       std::string::npos,
+       "abc"},
   };
 }
 
 void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
   ScriptedServer server({c.script}, delivery);
-  wire::ConfiguredClient configured;
-  const Outcome out = wire::Run(configured.client, wire::Url(server.Port()), c.keep);
-  if (c.errorClass.empty()) {
+  Method2Client method2;
+  const Outcome out = wire::Run(method2, wire::Url(server.Port()), c.keep);
+  if (c.wineBody != nullptr && UnderWine() && out.ok) {
+    EXPECT_EQ(out.body, c.wineBody);
+  } else if (c.errorClass.empty()) {
     EXPECT_TRUE(out.ok) << out.errorClass << ": " << out.message;
     EXPECT_EQ(out.body, c.expected);
   } else {
@@ -250,7 +259,7 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
     EXPECT_EQ(out.message, c.expected);
   }
   // One request per run: nothing is repeated, no redirect or challenge is answered.
-  configured.client.Disconnect();
+  method2.Client().Disconnect();
   server.Stop();
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.ConnectionsAccepted(), 1u);
@@ -319,20 +328,20 @@ TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
        HoldOpen(5000)},
       {ReadRequest(), Send(Head("HTTP/1.1 503 Busy") + PatternBytes(3 << 20)), Close()},
   });
-  wire::ConfiguredClient configured;
-  Outcome out = wire::Run(configured.client, wire::Url(server.Port()));
+  Method2Client method2;
+  Outcome out = wire::Run(method2, wire::Url(server.Port()));
   EXPECT_EQ(out.errorCode, 404);
   EXPECT_EQ(out.errorBody, "not here!");
   // A failing body is read whole but kept only up to the bound.
-  out = wire::Run(configured.client, wire::Url(server.Port()));
+  out = wire::Run(method2, wire::Url(server.Port()));
   EXPECT_EQ(out.message, "HTTP/1.1 503 Busy");
   EXPECT_EQ(out.errorBody, PatternBytes(httplimits::kMaxKeptErrorBody));
 }
 
 TEST(HttpReplies, SilentFailingBodyTimesOutAfterAboutTwoSeconds) {
   ScriptedServer server({{ReadRequest(), Send(Head("HTTP/1.1 404 Not Found")), HoldOpen(20000)}});
-  wire::ConfiguredClient configured;
-  const Outcome out = wire::Run(configured.client, wire::Url(server.Port()));
+  Method2Client method2;
+  const Outcome out = wire::Run(method2, wire::Url(server.Port()));
   EXPECT_EQ(out.message, "Read Timeout");
   EXPECT_GE(out.elapsed.count(), 1900);
   EXPECT_LT(out.elapsed.count(), 20000);
@@ -344,8 +353,8 @@ TEST(HttpReplies, ConnectionRefusedIsASocketError) {
     ScriptedServer server({});
     port = server.Port();
   }  // nothing listens there any more
-  wire::ConfiguredClient configured;
-  const Outcome out = wire::Run(configured.client, wire::Url(port));
+  Method2Client method2;
+  const Outcome out = wire::Run(method2, wire::Url(port));
   EXPECT_EQ(out.errorClass, "EIdSocketError");
   EXPECT_EQ(out.message, "Socket Error # 10061\r\nConnection refused.");
 }

@@ -30,8 +30,8 @@ Script Reply(const std::string& head, const std::string& body = "") {
 
 TEST(HttpState, FirstRunSendsExactlyTheTestRequest) {
   ScriptedServer server({Reply("HTTP/1.1 200 OK", "x")});
-  wire::ConfiguredClient configured;
-  ASSERT_TRUE(wire::Run(configured.client, wire::Url(server.Port())).ok);
+  Method2Client method2;
+  ASSERT_TRUE(wire::Run(method2, wire::Url(server.Port())).ok);
   ASSERT_TRUE(server.WaitUntilDone());
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0], FirstRunRequest(server.Port()));
@@ -52,11 +52,11 @@ TEST(HttpState, CookiesAndBasicCredentialGoBackOnLaterRuns) {
             "WWW-Authenticate: basic realm=\"r\"\r\nSet-Cookie: root=2; path=/"),
       Reply("HTTP/1.1 200 OK", "ok"),
   });
-  wire::ConfiguredClient configured;
+  Method2Client method2;
   const std::string url = wire::Url(server.Port());
-  EXPECT_EQ(wire::Run(configured.client, url).message, "HTTP/1.1 404 Not Found");
-  EXPECT_EQ(wire::Run(configured.client, url).message, "HTTP/1.1 401 Unauthorized");
-  EXPECT_EQ(wire::Run(configured.client, url).body, "ok");
+  EXPECT_EQ(wire::Run(method2, url).message, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(wire::Run(method2, url).message, "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(wire::Run(method2, url).body, "ok");
   ASSERT_TRUE(server.WaitUntilDone());
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -74,10 +74,10 @@ TEST(HttpState, ProxyChallengeFillsTheProxyCredential) {
       Reply("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\""),
       Reply("HTTP/1.1 200 OK"),
   });
-  wire::ConfiguredClient configured;
+  Method2Client method2;
   const std::string url = wire::Url(server.Port());
-  EXPECT_EQ(wire::Run(configured.client, url).errorCode, 407);
-  EXPECT_TRUE(wire::Run(configured.client, url).ok);
+  EXPECT_EQ(wire::Run(method2, url).errorCode, 407);
+  EXPECT_TRUE(wire::Run(method2, url).ok);
   ASSERT_TRUE(server.WaitUntilDone());
   const std::string head = FirstRunRequest(server.Port());
   EXPECT_EQ(server.Requests().at(1),
@@ -90,12 +90,12 @@ TEST(HttpState, KeptConnectionIsClosedJustBeforeTheNextRunConnects) {
       {ReadRequest(), Send(reply), WaitForClientClose(10000)},
       {ReadRequest(), Send(reply), WaitForClientClose(10000)},
   });
-  wire::ConfiguredClient configured;
+  Method2Client method2;
   const std::string url = wire::Url(server.Port());
-  ASSERT_TRUE(wire::Run(configured.client, url).ok);
+  ASSERT_TRUE(wire::Run(method2, url).ok);
   EXPECT_EQ(server.ConnectionsAccepted(), 1u);
-  ASSERT_TRUE(wire::Run(configured.client, url).ok);
-  configured.client.Disconnect();
+  ASSERT_TRUE(wire::Run(method2, url).ok);
+  method2.Client().Disconnect();
   ASSERT_TRUE(server.WaitUntilDone(10000));
   const auto conns = server.Connections();
   ASSERT_EQ(conns.size(), 2u);
@@ -124,11 +124,11 @@ TEST(HttpState, PersistenceRuleClosesOrKeeps) {
     SCOPED_TRACE(c.reply);
     ScriptedServer server(
         {{ReadRequest(), Send(c.reply), c.keptOpen ? WaitForClientClose(10000) : Close()}});
-    wire::ConfiguredClient configured;
-    EXPECT_TRUE(wire::Run(configured.client, wire::Url(server.Port())).errorClass !=
+    Method2Client method2;
+    EXPECT_TRUE(wire::Run(method2, wire::Url(server.Port())).errorClass !=
                 "EIdConnClosedGracefully");
-    EXPECT_EQ(configured.client.Connected(), c.keptOpen);
-    configured.client.Disconnect();
+    EXPECT_EQ(method2.Client().Connected(), c.keptOpen);
+    method2.Client().Disconnect();
     ASSERT_TRUE(server.WaitUntilDone(10000));
     if (c.keptOpen) {
       EXPECT_TRUE(server.Connections().at(0).clientClosedFirst);

@@ -156,16 +156,16 @@ class NginxTest : public testing::Test {
 };
 
 TEST_F(NginxTest, ServesTheTestFile) {
-  wire::ConfiguredClient configured;
-  EXPECT_EQ(configured.client.Get(Url("/testy/metoda2.txt")), kBody);
-  const auto out = wire::Run(configured.client, Url("/testy/metoda2.txt"), 14);
+  Method2Client method2;
+  EXPECT_EQ(method2.Client().Get(Url("/testy/metoda2.txt")), kBody);
+  const auto out = wire::Run(method2, Url("/testy/metoda2.txt"), 14);
   EXPECT_TRUE(out.ok) << out.message;
   EXPECT_EQ(out.body, std::string(kBody).substr(0, 14));
 }
 
 TEST_F(NginxTest, MissingFileIsTheStatusLine) {
-  wire::ConfiguredClient configured;
-  const auto out = wire::Run(configured.client, Url("/testy/nothing.txt"));
+  Method2Client method2;
+  const auto out = wire::Run(method2, Url("/testy/nothing.txt"));
   EXPECT_EQ(out.errorClass, "EIdHTTPProtocolException");
   EXPECT_EQ(out.message, "HTTP/1.1 404 Not Found");
   EXPECT_EQ(out.errorCode, 404);
@@ -173,16 +173,16 @@ TEST_F(NginxTest, MissingFileIsTheStatusLine) {
 }
 
 TEST_F(NginxTest, ChunkedReplyIsJoined) {
-  wire::ConfiguredClient configured;
-  EXPECT_EQ(configured.client.Get(Url("/chunked/c.txt")), "abcdefghijklmnopqxyz\n");
+  Method2Client method2;
+  EXPECT_EQ(method2.Client().Get(Url("/chunked/c.txt")), "abcdefghijklmnopqxyz\n");
 }
 
 TEST_F(NginxTest, KeptAliveConnectionIsNotReusedByTheNextRun) {
-  wire::ConfiguredClient configured;
-  ASSERT_TRUE(wire::Run(configured.client, Url("/testy/metoda2.txt")).ok);
-  EXPECT_TRUE(configured.client.Connected());  // nginx kept it alive
-  ASSERT_TRUE(wire::Run(configured.client, Url("/testy/metoda2.txt")).ok);
-  configured.client.Disconnect();
+  Method2Client method2;
+  ASSERT_TRUE(wire::Run(method2, Url("/testy/metoda2.txt")).ok);
+  EXPECT_TRUE(method2.Client().Connected());  // nginx kept it alive
+  ASSERT_TRUE(wire::Run(method2, Url("/testy/metoda2.txt")).ok);
+  method2.Client().Disconnect();
   // Each request was the first on its own connection.
   std::istringstream log(AccessLog(2));
   std::string first, second, requests1, requests2, status;

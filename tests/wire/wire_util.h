@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "connectivity/client_settings.h"
+#include "connectivity/method2.h"
 #include "core/exception.h"
-#include "http/body_sinks.h"
 #include "http/errors.h"
 #include "http/id_http.h"
 
 namespace wire {
-
-// Host set on the client before each run, as the program sets its test domain:
-// never the URL's host, so every run starts on a fresh connection.
-inline constexpr char kOtherHost[] = "other.example";
 
 inline std::string Url(std::uint16_t port, const std::string& path = "/testy/metoda2.txt") {
   return "http://127.0.0.1:" + std::to_string(port) + path;
@@ -31,14 +26,14 @@ struct Outcome {
   std::chrono::milliseconds elapsed{0};
 };
 
-// One run as the program does it: host set to another name, GET with a sink that
-// keeps the first keep bytes (all of them by default).
-inline Outcome Run(TIdHTTP& client, const std::string& url, std::size_t keep = std::string::npos) {
+// One Method 2 run against url, keeping the body's first keep bytes (all of them by
+// default).
+inline Outcome Run(Method2Client& method2, const std::string& url,
+                   std::size_t keep = std::string::npos) {
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
   try {
-    client.SetHost(kOtherHost);
-    client.Get(url, KeepFirstBytes(out.body, keep));
+    out.body = method2.Run(url, keep);
     out.ok = true;
   } catch (const EIdHTTPProtocolException& e) {
     out.errorClass = e.ClassName();
@@ -53,11 +48,5 @@ inline Outcome Run(TIdHTTP& client, const std::string& url, std::size_t keep = s
       std::chrono::steady_clock::now() - start);
   return out;
 }
-
-// A client with the program's stored settings.
-struct ConfiguredClient {
-  TIdHTTP client;
-  ConfiguredClient() { ApplyIdHTTP1Settings(client); }
-};
 
 }  // namespace wire
