@@ -14,6 +14,9 @@ bool ServiceReady();
 // returns the status.
 long Fetch(const char* url, StagedFile& file, const Limits& limits);
 
+// The status for a reply status of 400 or more.
+long StatusFromHttpError(long responseCode);
+
 // The status for the system's error code of a failed file operation.
 long StatusFromFileError(int error);
 

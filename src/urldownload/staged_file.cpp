@@ -65,10 +65,20 @@ bool StagedFile::Write(const char* data, std::size_t size) {
   return true;
 }
 
+const std::string& StagedFile::HandOver() {
+  if (handle_ != file_calls::kNone) {
+    file_calls::Close(handle_);
+    handle_ = file_calls::kNone;
+  }
+  return temporaryPath_;
+}
+
 bool StagedFile::Commit() {
-  if (handle_ == file_calls::kNone) return false;
-  error_ = file_calls::FlushAndClose(handle_);
-  handle_ = file_calls::kNone;
+  if (temporaryPath_.empty()) return false;
+  if (handle_ != file_calls::kNone) {
+    error_ = file_calls::FlushAndClose(handle_);
+    handle_ = file_calls::kNone;
+  }
   if (error_ == 0) {
     error_ = file_calls::Replace(temporaryPath_, destination_);
     if (error_ == 0) {

@@ -28,6 +28,11 @@ class StagedFile {
   // Appends size bytes; false (and Error() set) when they could not all be written.
   bool Write(const char* data, std::size_t size);
 
+  // For a service that writes the file itself, by name: closes the program's own
+  // handle and returns the temporary file's path. The file stays the staged file's
+  // (moved by Commit, removed otherwise); Write fails from now on.
+  const std::string& HandOver();
+
   // Flushes the data to disk and moves the temporary file over the destination;
   // false (and Error() set) on any failure, after which the temporary file is gone.
   bool Commit();

@@ -5,6 +5,20 @@
 
 namespace urldownload {
 
+long StatusFromHttpError(long responseCode) {
+  switch (responseCode) {
+    case 404:
+    case 410:
+      return kObjectNotFound;
+    case 401:
+    case 403:
+    case 407:
+      return kAccessDenied;
+    default:
+      return kDownloadFailure;
+  }
+}
+
 long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
   if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
     return kInvalidArg;

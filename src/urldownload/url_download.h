@@ -22,8 +22,8 @@ struct Limits {
 // returns 0 exactly when the resource has been fetched and written to fileName,
 // and one of the negative status codes below on any failure.
 //
-// How a download runs:
-// - The URL is handed to the service unchanged: no escaping, nothing added.
+// How a download runs with libcurl:
+// - The URL is handed to libcurl unchanged: no escaping, nothing added.
 // - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
 //   protocols applies to redirect targets (no file: URLs).
 // - A reply status of 400 or more is a failure, and nothing is written; so is a
@@ -33,10 +33,21 @@ struct Limits {
 //   in any case once the whole download has run for kTransferTimeoutMs.
 // - Proxies are libcurl's own: the environment variables http_proxy, https_proxy,
 //   all_proxy and no_proxy as libcurl reads them.
-// - The body goes to a new temporary file beside fileName (a hidden name derived
-//   from fileName, created with the usual mode 0666 less the umask), which is
-//   moved over fileName only when the whole download has succeeded. After a
-//   failure the temporary file is removed and an earlier fileName is left as it was.
+//
+// With the Windows service:
+// - The URL, redirects, proxies, the cache and the connect time-out are the
+//   service's and the system's settings.
+// - The final reply's status (after the redirects the service follows) must be a
+//   success (2xx): anything else is a failure, even where the service reports
+//   success and writes the error page. So is a reply with no status and no byte.
+// - A watchdog ends a download that made no progress for kLowSpeedTimeSeconds or
+//   that has run for kTransferTimeoutMs.
+//
+// Both ways, the body goes to a new temporary file beside fileName (a hidden name
+// derived from fileName; on Linux created with the usual mode 0666 less the
+// umask), which is moved over fileName only when the whole download has
+// succeeded. After a failure the temporary file is removed and an earlier fileName
+// is left as it was.
 long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
 
 // Status codes: 32-bit HRESULT values as the Windows URL download service reports

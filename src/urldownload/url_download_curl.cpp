@@ -44,20 +44,6 @@ namespace {
 // Bytes libcurl takes from the connection at once.
 constexpr long kReceiveBufferBytes = 100 * 1024;
 
-long StatusFromHttpError(long responseCode) {
-  switch (responseCode) {
-    case 404:
-    case 410:
-      return kObjectNotFound;
-    case 401:
-    case 403:
-    case 407:
-      return kAccessDenied;
-    default:
-      return kDownloadFailure;
-  }
-}
-
 long StatusFromCurl(CURLcode code) {
   switch (code) {
     case CURLE_OK:

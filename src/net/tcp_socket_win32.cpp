@@ -1,0 +1,104 @@
+// The TCP client's socket calls on Windows Sockets 2: the system's own codes, no
+// mapping needed.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+
+#include "net/errors.h"
+#include "net/socket_errors.h"
+#include "net/tcp_socket.h"
+
+namespace tcp_socket {
+namespace {
+
+// Windows Sockets set up once for the process, and cleaned up at its end.
+class SocketsLibrary {
+ public:
+  SocketsLibrary() {
+    WSADATA data;
+    error_ = WSAStartup(MAKEWORD(2, 2), &data);
+  }
+  ~SocketsLibrary() {
+    if (error_ == 0) WSACleanup();
+  }
+  int Error() const { return error_; }
+
+ private:
+  int error_ = 0;
+};
+
+void EnsureSocketsLibrary() {
+  static const SocketsLibrary library;
+  if (library.Error() != 0) throw EIdSocketError(library.Error());
+}
+
+SOCKET ToSocket(Handle socket) { return static_cast<SOCKET>(socket); }
+
+}  // namespace
+
+Handle Connect(const std::string& host, std::uint16_t port) {
+  EnsureSocketsLibrary();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  // getaddrinfo returns the Windows Sockets code itself (11001, 11002, ...).
+  const int gai = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (gai != 0) throw EIdSocketError(gai);
+  if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
+  sockaddr_in addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  addr.sin_port = htons(port);
+
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) throw EIdSocketError(WSAGetLastError());
+  if (connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const int error = WSAGetLastError();
+    closesocket(s);
+    throw EIdSocketError(error);
+  }
+  // Sends must never block (each wait for room is bounded by Wait); a receive
+  // follows a Wait that found data, and reports "would block" should there be none.
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    const int error = WSAGetLastError();
+    closesocket(s);
+    throw EIdSocketError(error);
+  }
+  return static_cast<Handle>(s);
+}
+
+void Close(Handle socket) noexcept {
+  if (socket != kNone) closesocket(ToSocket(socket));
+}
+
+Readiness Wait(Handle socket, bool forWrite, int timeoutMs) {
+  WSAPOLLFD p{};
+  p.fd = ToSocket(socket);
+  p.events = forWrite ? POLLWRNORM : POLLRDNORM;
+  const int r = WSAPoll(&p, 1, timeoutMs);
+  if (r > 0) return Readiness::kReady;
+  if (r == 0) return Readiness::kTimedOut;
+  const int error = WSAGetLastError();
+  if (error == WSAEINTR) return Readiness::kInterrupted;
+  throw EIdSocketError(error);
+}
+
+std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error) {
+  const int r =
+      recv(ToSocket(socket), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  if (r == SOCKET_ERROR) error = WSAGetLastError();
+  return r;
+}
+
+std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error) {
+  const int r =
+      send(ToSocket(socket), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  if (r == SOCKET_ERROR) error = WSAGetLastError();
+  return r;
+}
+
+}  // namespace tcp_socket

@@ -1,0 +1,55 @@
+// The staged file's file calls on Windows (ANSI file names, as the program's paths).
+
+#include <windows.h>
+
+#include "urldownload/file_calls.h"
+
+namespace urldownload::file_calls {
+namespace {
+
+HANDLE ToHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+int CreateNew(const std::string& path, Handle& handle) {
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  handle = reinterpret_cast<Handle>(h);
+  return 0;
+}
+
+bool AlreadyExists(int error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+int WriteAll(Handle handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(ToHandle(handle), data, piece, &written, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+int FlushAndClose(Handle handle) {
+  int error = FlushFileBuffers(ToHandle(handle)) ? 0 : static_cast<int>(GetLastError());
+  if (!CloseHandle(ToHandle(handle)) && error == 0) error = static_cast<int>(GetLastError());
+  return error;
+}
+
+void Close(Handle handle) noexcept { CloseHandle(ToHandle(handle)); }
+
+int Replace(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+void Remove(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
+
+}  // namespace urldownload::file_calls
