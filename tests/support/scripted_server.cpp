@@ -1,22 +1,13 @@
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+
+#include "socket_shim.h"
 
 namespace testsupport {
 
@@ -64,13 +55,9 @@ constexpr int kByteDeliveryPauseMs = 1;
 
 enum class WaitResult { kReady, kTimeout, kStopped };
 
-void SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
 std::runtime_error SysError(const char* what) {
-  return std::runtime_error(std::string("ScriptedServer: ") + what + ": " + std::strerror(errno));
+  return std::runtime_error(std::string("ScriptedServer: ") + what + ": error " +
+                            std::to_string(LastSocketError()));
 }
 
 }  // namespace
@@ -78,7 +65,7 @@ std::runtime_error SysError(const char* what) {
 struct ScriptedServer::Impl {
   // One accepted connection as the server thread sees it.
   struct Conn {
-    int fd = -1;
+    SocketFd fd = kNoSocketFd;
     std::size_t log = 0;  // index into logs
     std::string inbuf;    // bytes read but not yet taken by ReadRequest
     bool peerClosed = false;
@@ -86,8 +73,8 @@ struct ScriptedServer::Impl {
 
   std::vector<Script> scripts;
   Delivery delivery = Delivery::kAsWritten;
-  int listenFd = -1;
-  int wakeFd = -1;
+  SocketFd listenFd = kNoSocketFd;
+  WakeSignal wake;
   std::uint16_t port = 0;
   std::thread thread;
   std::atomic<bool> stop{false};
@@ -112,7 +99,7 @@ struct ScriptedServer::Impl {
     changed.notify_all();
   }
 
-  // Waits for events on fd (or only for the stop signal when fd < 0) at most timeoutMs
+  // Waits for events on fd (or only for the stop signal when fd is kNoSocketFd) at most timeoutMs
   // (< 0: until stopped). While a script runs, a connection waiting to be accepted is
   // noticed and its arrival numbered.
   bool ArrivalNoticed() {
@@ -120,25 +107,25 @@ struct ScriptedServer::Impl {
     return pendingArrivalAt != 0;
   }
 
-  WaitResult Wait(int fd, short events, int timeoutMs, bool watchArrivals,
+  WaitResult Wait(SocketFd fd, short events, int timeoutMs, bool watchArrivals,
                   bool waitForArrival = false) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
       if (stop.load()) return WaitResult::kStopped;
-      pollfd fds[3];
-      nfds_t n = 0;
-      fds[n++] = pollfd{wakeFd, POLLIN, 0};
+      PollFd fds[3];
+      std::size_t n = 0;
+      fds[n++] = PollFd{wake.Fd(), POLLIN, 0};
       int fdSlot = -1;
-      if (fd >= 0) {
+      if (fd != kNoSocketFd) {
         fdSlot = static_cast<int>(n);
-        fds[n++] = pollfd{fd, events, 0};
+        fds[n++] = PollFd{fd, events, 0};
       }
       int listenSlot = -1;
       const bool noticed = ArrivalNoticed();
       if (watchArrivals && waitForArrival && noticed) return WaitResult::kReady;
       if (watchArrivals && !noticed) {
         listenSlot = static_cast<int>(n);
-        fds[n++] = pollfd{listenFd, POLLIN, 0};
+        fds[n++] = PollFd{listenFd, POLLIN, 0};
       }
       int waitMs = -1;
       if (timeoutMs >= 0) {
@@ -147,9 +134,9 @@ struct ScriptedServer::Impl {
         if (left < 0) left = 0;
         waitMs = static_cast<int>(left);
       }
-      int r = poll(fds, n, waitMs);
+      int r = PollSockets(fds, n, waitMs);
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (LastSocketError() == kErrInterrupted) continue;
         return WaitResult::kStopped;
       }
       if (stop.load() || (fds[0].revents & POLLIN)) return WaitResult::kStopped;
@@ -162,7 +149,7 @@ struct ScriptedServer::Impl {
         pendingArrivalTime = Clock::now();
       }
       if (fdReady) return WaitResult::kReady;
-      if (watchArrivals && fd < 0 && waitForArrival && ArrivalNoticed()) return WaitResult::kReady;
+      if (watchArrivals && fd == kNoSocketFd && waitForArrival && ArrivalNoticed()) return WaitResult::kReady;
       if (timeoutMs >= 0 && Clock::now() >= deadline) return WaitResult::kTimeout;
     }
   }
@@ -183,16 +170,17 @@ struct ScriptedServer::Impl {
   void Pump(Conn& c) {
     char buf[16384];
     while (!c.peerClosed) {
-      ssize_t r = recv(c.fd, buf, sizeof buf, 0);
+      const long r = ReceiveSome(c.fd, buf, sizeof buf);
       if (r > 0) {
         c.inbuf.append(buf, static_cast<std::size_t>(r));
         continue;
       }
+      const int error = r < 0 ? LastSocketError() : 0;
       if (r == 0) {
         NoteClientClose(c, false);
-      } else if (errno == EINTR) {
+      } else if (error == kErrInterrupted) {
         continue;
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      } else if (!IsWouldBlock(error)) {
         NoteClientClose(c, true);
       }
       return;
@@ -276,17 +264,20 @@ struct ScriptedServer::Impl {
   bool SendAll(Conn& c, std::string_view bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      ssize_t r = send(c.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      const long r = SendSome(c.fd, bytes.data() + sent, bytes.size() - sent);
       if (r > 0) {
         sent += static_cast<std::size_t>(r);
         continue;
       }
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int error = r < 0 ? LastSocketError() : 0;
+      if (r < 0 && error == kErrInterrupted) continue;
+      if (r < 0 && IsWouldBlock(error)) {
         if (Wait(c.fd, POLLOUT, -1, true) == WaitResult::kStopped) break;
         continue;
       }
-      if (r < 0 && (errno == EPIPE || errno == ECONNRESET)) NoteClientClose(c, errno == ECONNRESET);
+      if (r < 0 && (error == kErrPeerGone || error == kErrReset)) {
+        NoteClientClose(c, error == kErrReset);
+      }
       break;
     }
     if (sent < bytes.size()) UpdateLog(c, [](ConnectionLog& l) { l.sendFailed = true; });
@@ -312,7 +303,7 @@ struct ScriptedServer::Impl {
   }
 
   void CloseConn(Conn& c, bool reset) {
-    if (c.fd < 0) return;
+    if (c.fd == kNoSocketFd) return;
     Pump(c);  // a close that already arrived counts as the client's
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -322,19 +313,19 @@ struct ScriptedServer::Impl {
     }
     if (reset) {
       linger lg{1, 0};
-      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&lg), sizeof lg);
     } else {
-      shutdown(c.fd, SHUT_WR);
+      shutdown(c.fd, kShutWrite);
       // Unread input would turn close() into a reset: take it first.
       char buf[16384];
       std::size_t drained = 0;
-      ssize_t r;
-      while (drained < (std::size_t{1} << 22) && (r = recv(c.fd, buf, sizeof buf, 0)) > 0) {
+      long r;
+      while (drained < (std::size_t{1} << 22) && (r = ReceiveSome(c.fd, buf, sizeof buf)) > 0) {
         drained += static_cast<std::size_t>(r);
       }
     }
-    ::close(c.fd);
-    c.fd = -1;
+    CloseSocket(c.fd);
+    c.fd = kNoSocketFd;
   }
 
   void RunScript(Conn& c, const Script& script) {
@@ -342,19 +333,19 @@ struct ScriptedServer::Impl {
       if (stop.load()) break;
       switch (step.kind) {
         case Step::Kind::kReadRequest:
-          if (c.fd >= 0) DoReadRequest(c, step.ms);
+          if (c.fd != kNoSocketFd) DoReadRequest(c, step.ms);
           break;
         case Step::Kind::kSend:
-          if (c.fd >= 0) DoSend(c, step.bytes);
+          if (c.fd != kNoSocketFd) DoSend(c, step.bytes);
           break;
         case Step::Kind::kTrickle:
-          if (c.fd >= 0) SendBytewise(c, step.bytes, step.ms);
+          if (c.fd != kNoSocketFd) SendBytewise(c, step.bytes, step.ms);
           break;
         case Step::Kind::kFlood:
-          if (c.fd >= 0) DoFlood(c, step.bytes, step.ms);
+          if (c.fd != kNoSocketFd) DoFlood(c, step.bytes, step.ms);
           break;
         case Step::Kind::kPause:
-          Wait(-1, 0, step.ms, true);
+          Wait(kNoSocketFd, 0, step.ms, true);
           break;
         case Step::Kind::kClose:
           CloseConn(c, false);
@@ -364,10 +355,10 @@ struct ScriptedServer::Impl {
           break;
         case Step::Kind::kHoldOpen:
         case Step::Kind::kWaitForClientClose:
-          if (c.fd >= 0) WaitForPeerClose(c, step.ms);
+          if (c.fd != kNoSocketFd) WaitForPeerClose(c, step.ms);
           break;
         case Step::Kind::kWaitForNextConnection:
-          Wait(-1, 0, step.ms, true, true);
+          Wait(kNoSocketFd, 0, step.ms, true, true);
           break;
       }
     }
@@ -379,12 +370,17 @@ struct ScriptedServer::Impl {
     while (!stop.load()) {
       WaitResult w = Wait(listenFd, POLLIN, -1, false);
       if (w != WaitResult::kReady) break;
-      int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) continue;  // EAGAIN, ECONNABORTED, EINTR: wait again
+#ifdef _WIN32
+      const SocketFd fd = accept(listenFd, nullptr, nullptr);
+      if (fd != kNoSocketFd) SetNonBlocking(fd);
+#else
+      const SocketFd fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+#endif
+      if (fd == kNoSocketFd) continue;  // would block, aborted, interrupted: wait again
       Conn c;
       c.fd = fd;
       int one = 1;  // small writes go out at once, one segment each
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
       const bool scripted = next < scripts.size();
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -423,28 +419,27 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, Delivery delivery)
     : impl_(std::make_unique<Impl>()) {
   impl_->scripts = std::move(scripts);
   impl_->delivery = delivery;
-  impl_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (impl_->listenFd < 0) throw SysError("socket");
+  StartSockets();
+  impl_->listenFd = OpenTcpSocket();
+  if (impl_->listenFd == kNoSocketFd) throw SysError("socket");
+#ifndef _WIN32
   int one = 1;
   setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+#endif
+  sockaddr_in addr = LoopbackAddress(0);
   if (bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(impl_->listenFd, 16) != 0) {
     auto e = SysError("bind/listen");
-    ::close(impl_->listenFd);
+    CloseSocket(impl_->listenFd);
     throw e;
   }
   socklen_t len = sizeof addr;
   getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
   impl_->port = ntohs(addr.sin_port);
   SetNonBlocking(impl_->listenFd);
-  impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (impl_->wakeFd < 0) {
-    auto e = SysError("eventfd");
-    ::close(impl_->listenFd);
+  if (!impl_->wake.Open()) {
+    auto e = SysError("wake signal");
+    CloseSocket(impl_->listenFd);
     throw e;
   }
   impl_->thread = std::thread([impl = impl_.get()] { impl->Serve(); });
@@ -457,11 +452,10 @@ void ScriptedServer::Stop() {
   if (impl_->stopped) return;
   impl_->stopped = true;
   impl_->stop.store(true);
-  std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t r = write(impl_->wakeFd, &one, sizeof one);
+  impl_->wake.Signal();
   if (impl_->thread.joinable()) impl_->thread.join();
-  ::close(impl_->listenFd);
-  ::close(impl_->wakeFd);
+  CloseSocket(impl_->listenFd);
+  impl_->wake.CloseSignal();
 }
 
 std::uint16_t ScriptedServer::Port() const noexcept { return impl_->port; }

@@ -3,17 +3,32 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace testsupport {
 
-// A fresh folder under /tmp, removed with everything in it when the object ends.
+// A fresh folder under /tmp (on Windows the user's temporary folder), removed with
+// everything in it when the object ends.
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix) {
+#ifdef _WIN32
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+      const auto candidate = base / (prefix + "." + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+    }
+#else
     std::string pattern = "/tmp/" + prefix + ".XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,7 +1,6 @@
 #include "connectivity/method1.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +29,10 @@ std::string Ok(const std::string& body) {
 class Method1Test : public testing::Test {
  protected:
   void SetUp() override {
+#ifndef _WIN32
+    // libcurl must reach the loopback server directly whatever proxy the machine uses.
     setenv("no_proxy", "127.0.0.1,localhost", 1);
+#endif
     ASSERT_FALSE(tmp_.Path().empty());
     program_ = (dir_ / "Project1").string();
   }

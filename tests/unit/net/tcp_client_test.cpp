@@ -3,20 +3,20 @@
 
 #include "net/tcp_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
 #include "scripted_server.h"
+#include "socket_shim.h"
+#include "wine.h"
+#ifndef _WIN32
 #include "stuck_listener.h"
+#endif
 
 using namespace testsupport;
 
@@ -38,18 +38,17 @@ int SocketErrorOf(F&& f) {
 
 // A loopback port with nothing listening: bound once, then released.
 std::uint16_t UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  StartSockets();
+  const SocketFd fd = OpenTcpSocket();
+  sockaddr_in addr = LoopbackAddress(0);
   bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
+  CloseSocket(fd);
   return ntohs(addr.sin_port);
 }
 
-void SleepMs(int ms) { poll(nullptr, 0, ms); }
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -83,6 +82,9 @@ TEST(TcpClientConnect, UnresolvableNameGivesHostNotFound) {
   EXPECT_FALSE(client.Connected());
 }
 
+// An unanswered connect needs a listener whose full queue drops requests: Linux
+// does that, Windows refuses them.
+#ifndef _WIN32
 TEST(TcpClientConnect, UnansweredConnectGivesUpAfterTheConnectTimeoutWith10060) {
   StuckListener stuck;
   TcpClient client;
@@ -94,9 +96,11 @@ TEST(TcpClientConnect, UnansweredConnectGivesUpAfterTheConnectTimeoutWith10060) 
   EXPECT_LT(elapsed, std::chrono::seconds(10));
   EXPECT_FALSE(client.Connected());
 }
+#endif
 
 TEST(TcpClientDeadline, EndsAConnectAReadAndAWriteWithReadTimeout) {
   using Clock = std::chrono::steady_clock;
+#ifndef _WIN32
   // A connect that the deadline cuts short, before its own time-out.
   {
     StuckListener stuck;
@@ -104,6 +108,7 @@ TEST(TcpClientDeadline, EndsAConnectAReadAndAWriteWithReadTimeout) {
     client.SetDeadline(Clock::now() + std::chrono::milliseconds(300));
     EXPECT_THROW(client.Connect("127.0.0.1", stuck.Port()), EIdReadTimeout);
   }
+#endif
   // A peer that never stops sending: each wait is short, the deadline still ends it.
   ScriptedServer server({{Flood(PatternBytes(1000))}, {HoldOpen(20000)}});
   TcpClient client;
@@ -242,7 +247,16 @@ TEST(TcpClientRead, ResetByThePeerGives10054) {
   client.Connect("127.0.0.1", server.Port());
   client.Write("GET / HTTP/1.1\r\n\r\n");
   std::string line;
-  EXPECT_EQ(SocketErrorOf([&] { client.ReadLn(line, kMaxLine); }), 10054);
+  bool closed = true;
+  const int code = SocketErrorOf([&] { closed = !client.ReadLn(line, kMaxLine); });
+  if (UnderWine() && code == -1) {
+    // Wine reports a reset that arrived before the receive (or that its wait noticed
+    // first) as an orderly close; Windows and Linux report 10054.
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(line, "HTTP/1.1 200");
+    return;
+  }
+  EXPECT_EQ(code, 10054);
   EXPECT_FALSE(client.ClosedGracefully());
 }
 
