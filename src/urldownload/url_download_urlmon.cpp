@@ -1,12 +1,15 @@
 // The download on Windows: the system's own URL download service, URLDownloadToFileA
 // of urlmon, with the system's proxy, cache and security settings. A status
-// callback reads the reply's status (the service itself reports success for an
-// error page) and bounds the wait where the service lets it.
+// callback reads the reply's status (the service itself may report success for an
+// error page) and, with a watchdog thread, ends a download that stalls.
 
 #include <urlmon.h>
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "urldownload/fetch.h"
 #include "urldownload/staged_file.h"
@@ -19,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
 constexpr auto kOverallLimit = std::chrono::seconds(120);
-constexpr UINT kWatchIntervalMs = 1000;
+constexpr auto kWatchInterval = std::chrono::seconds(1);
 
 // The bind status callback of one download. It lives on the caller's stack for the
 // length of the call; the service's references to it end before the call returns.
@@ -33,12 +36,26 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   // The HTTP status of the reply, 0 when the service reported none.
   DWORD ResponseCode() const { return responseCode_; }
   // True when the callback ended the download for lack of progress.
-  bool TimedOut() const { return timedOut_; }
+  bool TimedOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timedOut_;
+  }
 
-  // Called by a timer of the calling thread while the service waits: ends a download
-  // that stalled or that runs too long.
+  // Called by the watchdog thread while the service waits: aborts, once, a download
+  // that made no progress for too long or that runs too long in all. (The service
+  // calls the callback only when something happens, so a silent server would
+  // otherwise never give it the chance.)
   void Watch() {
-    if (binding_ != nullptr && OutOfTime()) binding_->Abort();
+    IBinding* binding = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (binding_ == nullptr || abortRequested_ || !OutOfTimeLocked()) return;
+      abortRequested_ = true;
+      binding = binding_;
+      binding->AddRef();
+    }
+    binding->Abort();
+    binding->Release();
   }
 
   // IUnknown
@@ -60,6 +77,7 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
 
   // IBindStatusCallback
   STDMETHODIMP OnStartBinding(DWORD, IBinding* binding) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (binding != nullptr) {
       binding->AddRef();
       if (binding_ != nullptr) binding_->Release();
@@ -69,14 +87,18 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   }
   STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
   STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
-  STDMETHODIMP OnProgress(ULONG progress, ULONG, ULONG, LPCWSTR) override {
-    if (progress != lastProgressCount_) {
+  // Progress is a new byte count or a new step (connecting, sending, ...).
+  STDMETHODIMP OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress != lastProgressCount_ || statusCode != lastStatusCode_) {
       lastProgressCount_ = progress;
+      lastStatusCode_ = statusCode;
       lastProgress_ = Clock::now();
     }
-    return OutOfTime() ? E_ABORT : S_OK;
+    return OutOfTimeLocked() ? E_ABORT : S_OK;
   }
   STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (binding_ != nullptr) {
       binding_->Release();
       binding_ = nullptr;
@@ -104,26 +126,57 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   static bool IsSuccess(DWORD code) { return code >= 200 && code < 300; }
 
  private:
-  bool OutOfTime() {
+  bool OutOfTimeLocked() {
     const auto now = Clock::now();
     if (now - lastProgress_ > kNoProgressLimit || now - started_ > kOverallLimit) timedOut_ = true;
     return timedOut_;
   }
 
   ULONG references_ = 1;
-  IBinding* binding_ = nullptr;
   DWORD responseCode_ = 0;
+  mutable std::mutex mutex_;  // guards what the watchdog thread reads, below
+  IBinding* binding_ = nullptr;
   ULONG lastProgressCount_ = 0;
+  ULONG lastStatusCode_ = 0;
   Clock::time_point started_;
   Clock::time_point lastProgress_;
   bool timedOut_ = false;
+  bool abortRequested_ = false;
 };
 
-// The callback of the download running on this thread, for its timer.
-thread_local DownloadCallback* t_current = nullptr;
+// Looks at the download once a second from its own thread while it lasts.
+class Watchdog {
+ public:
+  explicit Watchdog(DownloadCallback& callback)
+      : thread_([this, &callback] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!changed_.wait_for(lock, kWatchInterval, [this] { return done_; })) {
+            lock.unlock();
+            callback.Watch();
+            lock.lock();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
 
-void CALLBACK OnWatchTimer(HWND, UINT, UINT_PTR, DWORD) {
-  if (t_current != nullptr) t_current->Watch();
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Whether the file at path is empty (or unreadable).
+bool FileIsEmpty(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return true;
+  return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
 }
 
 // COM for the calling thread, for the length of one download.
@@ -149,18 +202,20 @@ long StatusFromFileError(int error) {
 long Fetch(const char* url, StagedFile& file, const Limits& /*limits*/) {
   const ComScope com;
   DownloadCallback callback;
-  // The service waits with a message loop on this thread: a thread timer lets the
-  // callback end a download that the service would wait on for much longer.
-  t_current = &callback;
-  const UINT_PTR timer = SetTimer(nullptr, 0, kWatchIntervalMs, &OnWatchTimer);
-  const HRESULT result = URLDownloadToFileA(nullptr, url, file.HandOver().c_str(), 0, &callback);
-  if (timer != 0) KillTimer(nullptr, timer);
-  t_current = nullptr;
+  const std::string& path = file.HandOver();
+  HRESULT result;
+  {
+    const Watchdog watchdog(callback);
+    result = URLDownloadToFileA(nullptr, url, path.c_str(), 0, &callback);
+  }
 
   if (callback.TimedOut()) return kConnectionTimeout;
   const DWORD code = callback.ResponseCode();
   if (code != 0 && !DownloadCallback::IsSuccess(code)) return StatusFromHttpError(code);
   if (FAILED(result)) return static_cast<long>(result);
+  // No reply at all (no status, not a byte): a server that closed without
+  // answering, which the service may still report as a success.
+  if (code == 0 && FileIsEmpty(path)) return kDownloadFailure;
   return kOk;
 }
 

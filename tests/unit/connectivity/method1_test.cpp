@@ -83,6 +83,10 @@ TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
                               Close()}});
   EXPECT_EQ(RunMethod1(program_, UrlOf(unfollowed)), "Nie dziala");
 
+  // Closed without a reply: wine's download service reports success with an empty file.
+  ScriptedServer noReply({{ReadRequest(), Close()}});
+  EXPECT_EQ(RunMethod1(program_, UrlOf(noReply)), "Nie dziala");
+
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
