@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows suite: installs what is missing (the mingw-w64 cross compiler and wine),
-# builds the Windows x64 layers and their tests with the preset windows-x64 (folder
-# build-windows-x64) and runs the tests under wine inside a private network
-# namespace. Without root the namespace is made in a user namespace.
+# builds the Windows x64 program and its tests with the preset windows-x64 (folder
+# build-windows-x64), runs the tests under wine inside a private network namespace
+# (without root, in a user namespace), then the program end to end
+# (tests/windows/e2e.sh, which needs root and is skipped without it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest
@@ -13,4 +14,7 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   unshare_args=(-r -n)
 fi
-exec unshare "${unshare_args[@]}" bash scripts/windows-tests-in-namespace.sh build-windows-x64 "$@"
+unshare "${unshare_args[@]}" bash scripts/windows-tests-in-namespace.sh build-windows-x64 "$@"
+status=0
+bash tests/windows/e2e.sh build-windows-x64/Project1.exe || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then exit "$status"; fi

@@ -36,9 +36,34 @@ void EnsureSocketsLibrary() {
 
 SOCKET ToSocket(Handle socket) { return static_cast<SOCKET>(socket); }
 
+// Waits at most timeoutMs for a connect under way to end; returns its result (0 or
+// the code), or WSAETIMEDOUT. select, not WSAPoll: older Windows versions let
+// WSAPoll miss a refused connect.
+int FinishConnect(SOCKET s, int timeoutMs) {
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(s, &writable);
+  FD_SET(s, &failed);
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  const int r = select(0, nullptr, &writable, &failed, &limit);
+  if (r == SOCKET_ERROR) return WSAGetLastError();
+  if (r == 0) return WSAETIMEDOUT;
+  if (FD_ISSET(s, &failed)) {
+    int error = 0;
+    int length = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+      return WSAGetLastError();
+    }
+    return error != 0 ? error : WSAECONNREFUSED;
+  }
+  return 0;
+}
+
 }  // namespace
 
-Handle Connect(const std::string& host, std::uint16_t port) {
+Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
   EnsureSocketsLibrary();
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -55,16 +80,18 @@ Handle Connect(const std::string& host, std::uint16_t port) {
 
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw EIdSocketError(WSAGetLastError());
-  if (connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int error = WSAGetLastError();
-    closesocket(s);
-    throw EIdSocketError(error);
-  }
-  // Sends must never block (each wait for room is bounded by Wait); a receive
-  // follows a Wait that found data, and reports "would block" should there be none.
+  // The socket stays non-blocking: the connect's wait is ours to bound, sends must
+  // never block (each wait for room is bounded by Wait), and a receive reports
+  // "would block" when nothing is there.
   u_long nonBlocking = 1;
+  int error = 0;
   if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-    const int error = WSAGetLastError();
+    error = WSAGetLastError();
+  } else if (connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK) error = FinishConnect(s, timeoutMs);
+  }
+  if (error != 0) {
     closesocket(s);
     throw EIdSocketError(error);
   }

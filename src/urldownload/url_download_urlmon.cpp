@@ -21,14 +21,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
-constexpr auto kOverallLimit = std::chrono::seconds(120);
 constexpr auto kWatchInterval = std::chrono::seconds(1);
 
 // The bind status callback of one download. It lives on the caller's stack for the
 // length of the call; the service's references to it end before the call returns.
 class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate {
  public:
-  DownloadCallback() : started_(Clock::now()), lastProgress_(started_) {}
+  explicit DownloadCallback(const Limits& limits)
+      : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+        started_(Clock::now()),
+        lastProgress_(started_) {}
   ~DownloadCallback() {
     if (binding_ != nullptr) binding_->Release();
   }
@@ -128,10 +130,11 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
  private:
   bool OutOfTimeLocked() {
     const auto now = Clock::now();
-    if (now - lastProgress_ > kNoProgressLimit || now - started_ > kOverallLimit) timedOut_ = true;
+    if (now - lastProgress_ > kNoProgressLimit || now - started_ > overallLimit_) timedOut_ = true;
     return timedOut_;
   }
 
+  const Clock::duration overallLimit_;
   ULONG references_ = 1;
   DWORD responseCode_ = 0;
   mutable std::mutex mutex_;  // guards what the watchdog thread reads, below
@@ -199,9 +202,9 @@ long StatusFromFileError(int error) {
   return static_cast<long>(HRESULT_FROM_WIN32(static_cast<DWORD>(error)));
 }
 
-long Fetch(const char* url, StagedFile& file, const Limits& /*limits*/) {
+long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   const ComScope com;
-  DownloadCallback callback;
+  DownloadCallback callback(limits);
   const std::string& path = file.HandOver();
   HRESULT result;
   {

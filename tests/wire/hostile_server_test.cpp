@@ -199,11 +199,11 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   std::optional<StuckListener> stuck;
   if (row.stuckConnect) stuck.emplace();
 
-  wire::ConfiguredClient configured;
-  configured.client.ExchangeTimeoutMs = kTableExchangeMs;
-  configured.client.ConnectTimeoutMs = kTableConnectMs;
+  Method2Client method2;
+  method2.Client().ExchangeTimeoutMs = kTableExchangeMs;
+  method2.Client().ConnectTimeoutMs = kTableConnectMs;
   const std::uint16_t port = row.stuckConnect ? stuck->Port() : server.Port();
-  const wire::Outcome out = wire::Run(configured.client, wire::Url(port), kShown);
+  const wire::Outcome out = wire::Run(method2, wire::Url(port), kShown);
 
   EXPECT_LT(out.elapsed, row.bound);
   if (row.errorClass.empty()) {
@@ -213,11 +213,11 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
     EXPECT_EQ(out.errorClass, row.errorClass);
     EXPECT_EQ(out.message, row.expected);
     // A failed exchange leaves no connection open.
-    EXPECT_FALSE(configured.client.Connected());
+    EXPECT_FALSE(method2.Client().Connected());
   }
 
   if (row.nextCookie) {
-    ASSERT_TRUE(wire::Run(configured.client, wire::Url(port)).ok);
+    ASSERT_TRUE(wire::Run(method2, wire::Url(port)).ok);
     ASSERT_TRUE(server.WaitUntilDone());
     const std::string next = server.Requests().back();
     EXPECT_EQ(CookieLine(next), *row.nextCookie);

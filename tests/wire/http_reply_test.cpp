@@ -313,10 +313,9 @@ TEST(HttpReplies, WholeBodyFormReturnsEveryByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedServer server({c.script});
-    wire::ConfiguredClient configured;
-    configured.client.SetHost(wire::kOtherHost);
+    Method2Client method2;
     std::string body;
-    EXPECT_NO_THROW(body = configured.client.Get(wire::Url(server.Port())));
+    EXPECT_NO_THROW(body = method2.Client().Get(wire::Url(server.Port())));
     EXPECT_EQ(body, c.expected);
     EXPECT_LT(body.capacity(), 2 * c.expected.size() + 1024);
   }
