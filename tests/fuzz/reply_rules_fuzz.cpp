@@ -1,6 +1,7 @@
-// The header list and the rules by which the client judges a reply. Input: a status
-// line, then header lines, each ending at LF (a CR before it dropped); the first byte
-// says whether the client saw the server close the connection.
+// The header list and the rules by which the client judges a reply, and the
+// credentials a challenge makes it keep. Input: a status line, then header lines,
+// each ending at LF (a CR before it dropped); the first byte says whether the client
+// saw the server close the connection.
 
 #include <charconv>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/credentials.h"
 #include "http/header_list.h"
 #include "http/reply_rules.h"
 #include "http/text_util.h"
@@ -65,6 +67,49 @@ void CheckHeaderList(const HeaderList& headers) {
   }
 }
 
+// Decodes the Base64 text of a Basic credential.
+std::string DecodeBase64(std::string_view text) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) Fail("Base64 text not in groups of four");
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    unsigned bits = 0;
+    int pad = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      std::size_t value = 0;
+      if (c == '=' && i + 4 == text.size() && k >= 2) {
+        ++pad;
+      } else if ((value = kAlphabet.find(c)) == std::string_view::npos || pad > 0) {
+        Fail("a byte outside Base64");
+      }
+      bits = (bits << 6) | static_cast<unsigned>(value);
+    }
+    for (int k = 0; k < 3 - pad; ++k) out += static_cast<char>((bits >> (16 - 8 * k)) & 0xFF);
+  }
+  return out;
+}
+
+void CheckCredentials(int status, const HeaderList& headers, std::string_view user,
+                      std::string_view password) {
+  const std::string credential = BasicCredential(user, password);
+  if (credential.compare(0, 6, "Basic ") != 0 ||
+      DecodeBase64(std::string_view(credential).substr(6)) !=
+          std::string(user) + ":" + std::string(password)) {
+    Fail("a Basic credential that does not decode to user:password");
+  }
+
+  CredentialSlots slots;
+  TakeChallenge(slots, status, headers.Values("WWW-Authenticate"),
+                headers.Values("Proxy-Authenticate"));
+  const std::string empty = BasicCredential("", "");
+  if ((!slots.request.empty() && (status != 401 || slots.request != empty)) ||
+      (!slots.proxy.empty() && (status != 407 || slots.proxy != empty))) {
+    Fail("a credential slot filled by the wrong reply or with the wrong value");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != ReferenceStatusCode(statusLine)) Fail("ParseStatusCode misreads the status");
 
   HeaderList headers;
+  std::string_view lastLine;
   while (!text.empty()) {
     const std::string_view line = NextLine(text);
+    lastLine = line;
     headers.AddLine(line);
     if (ParseChunkSize(line) != ReferenceChunkSize(line)) Fail("ParseChunkSize misreads a size");
   }
@@ -98,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plan.rule == BodyRule::kLength && plan.length <= 0) Fail("a length plan without length");
   if (plan.rule != BodyRule::kLength && plan.length != 0) Fail("a length outside a length plan");
 
+  CheckCredentials(status, headers, statusLine, lastLine);
   if (closeSeen && KeepConnectionOpen(headers, closeSeen)) Fail("kept a closed connection");
   return 0;
 }
