@@ -8,13 +8,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "http/cookie_date.h"
 #include "http/cookies.h"
 #include "http/limits.h"
@@ -22,23 +22,13 @@
 
 namespace {
 
+using fuzzsupport::Fail;
+using fuzzsupport::NextLine;
+
 // The clock never reads before 1970 nor after the year 9999.
 constexpr std::int64_t kLatestClock = 253402300799;  // 9999-12-31 23:59:59
 // 1601-01-01, the earliest date a cookie may carry.
 constexpr std::int64_t kEarliestDate = -11644473600;
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "cookies fuzz: %s\n", what);
-  std::abort();
-}
-
-std::string_view NextLine(std::string_view& text) {
-  const auto lf = text.find('\n');
-  std::string_view line = text.substr(0, lf);
-  text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 void CheckDateRoundTrip(std::int64_t now) {
   const std::time_t t = static_cast<std::time_t>(now);

@@ -8,8 +8,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -25,13 +23,11 @@
 #include "forms/error_text.h"
 #include "forms/message_box_layout.h"
 #include "forms/title.h"
+#include "fuzz_support.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "forms_text fuzz: %s\n", what);
-  std::abort();
-}
+using fuzzsupport::Fail;
 
 // A double-byte code page lower-cases only its single-byte letters A-Z.
 unsigned char AsciiLower(unsigned char c) {

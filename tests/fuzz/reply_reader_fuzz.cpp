@@ -17,14 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "http/limits.h"
 #include "http/reply_reader.h"
 #include "net/errors.h"
@@ -32,17 +31,14 @@
 
 namespace {
 
+using fuzzsupport::Fail;
+
 // Larger inputs only repeat what smaller ones show, and must fit the socket buffers.
 constexpr std::size_t kMaxWireBytes = 64 * 1024;
 // After this many pieces the rest goes in one write, to keep each input quick.
 constexpr std::size_t kMaxPieces = 256;
 // The server always ends with a close, so no read may ever wait this long.
 constexpr int kReadTimeoutMs = 10000;
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "reply_reader fuzz: %s\n", what);
-  std::abort();
-}
 
 // A listening socket on 127.0.0.1, kept for the whole run.
 struct Listener {

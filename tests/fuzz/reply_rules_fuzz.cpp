@@ -5,11 +5,10 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "http/credentials.h"
 #include "http/header_list.h"
 #include "http/reply_rules.h"
@@ -17,18 +16,8 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "reply_rules fuzz: %s\n", what);
-  std::abort();
-}
-
-std::string_view NextLine(std::string_view& text) {
-  const auto lf = text.find('\n');
-  std::string_view line = text.substr(0, lf);
-  text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
+using fuzzsupport::Fail;
+using fuzzsupport::NextLine;
 
 // The status code as the standard library reads the word after the first blank.
 int ReferenceStatusCode(std::string_view statusLine) {

@@ -3,20 +3,10 @@
 // read holds no negative size.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "forms/stored_description.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "stored_description fuzz: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -26,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EStoredDescriptionError&) {
     return 0;
   }
-  if (form.outerSize.width < 0 || form.outerSize.height < 0) Fail("a window of negative size");
+  if (form.outerSize.width < 0 || form.outerSize.height < 0)
+    fuzzsupport::Fail("a window of negative size");
   for (const ControlDescription& control : form.controls) {
-    if (control.bounds.width < 0 || control.bounds.height < 0) Fail("a control of negative size");
+    if (control.bounds.width < 0 || control.bounds.height < 0)
+      fuzzsupport::Fail("a control of negative size");
   }
   return 0;
 }

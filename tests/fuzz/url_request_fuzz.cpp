@@ -4,28 +4,18 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "http/request_head.h"
 #include "http/url.h"
 #include "net/errors.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "url_request fuzz: %s\n", what);
-  std::abort();
-}
-
-std::string NextLine(std::string_view& text) {
-  const auto lf = text.find('\n');
-  const std::string_view line = text.substr(0, lf);
-  text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
-  return std::string(line);
-}
+using fuzzsupport::Fail;
+using fuzzsupport::NextLine;
 
 bool Holds(std::string_view s, std::string_view chars) {
   return s.find_first_of(chars) != std::string_view::npos;
@@ -100,7 +90,7 @@ void CheckHead(const RequestHeadFields& fields) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string url = NextLine(text);
+  const std::string url(NextLine(text));
   const UrlParts parts = SplitUrl(url);
   CheckParts(url, parts);
 
