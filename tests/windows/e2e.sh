@@ -151,6 +151,24 @@ IFS=, read -r x y w h < <(probe rect Form1)
 WID=$(wait_window '^Form1$') || fail "no X window for the maximised Form1"
 close_program
 
+# Started to show minimised without activation (show command 7): the whole program
+# is minimised to its taskbar entry and the window stays hidden; Restore on the
+# entry shows it in its normal place and size.
+(cd "$APP_DIR" && exec wine "$PROBE" launch 7 Project1.exe) >"$WORK/program.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+for i in $(seq 100); do
+  [ "$(probe taskbar Project1)" = minimised ] && break
+  sleep 0.2
+done
+[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not start minimised"
+! probe wait Form1 1 >/dev/null || fail "Form1 is shown although the program started minimised"
+probe restore Project1 || fail "no taskbar window to restore"
+probe wait Form1 20 >/dev/null || fail "Form1 did not show when the program was restored"
+[ "$(probe rect Form1)" = "192,114,312,215" ] || fail "restored Form1 is at $(probe rect Form1)"
+WID=$(wait_window '^Form1$') || fail "no X window for the restored Form1"
+close_program
+
 # A start-up failure: the "Application Error" stop box, then exit status 1.
 (cd "$WORK" && exec wine "${P1_STARTUP_FAILURE:-$BUILD/startup_failure.exe}") \
   >"$WORK/failure.log" 2>&1 &

@@ -12,6 +12,11 @@
 //   p1probe texts <title>              class:text of each of its child windows
 //   p1probe clipboard                  the clipboard's CF_TEXT
 //   p1probe layout <title> <text>      the message box is laid out as computed
+//   p1probe launch <show> <program>    starts it with that show command, as a
+//                                      shortcut would; ends with its exit status
+//   p1probe taskbar <title>            the program's taskbar window: "minimised",
+//                                      "shown" or "hidden"
+//   p1probe restore <title>            Restore on the taskbar entry
 
 #include <windows.h>
 
@@ -143,6 +148,25 @@ int Layout(HWND box, const std::string& text) {
   return same ? 0 : 1;
 }
 
+int Launch(int show, char* program) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, program, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::fprintf(stderr, "cannot start %s\n", program);
+    return 126;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,7 +174,20 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "clipboard") return Clipboard();
   if (argc < 3) return 2;
+  if (command == "launch" && argc > 3) return Launch(std::atoi(argv[2]), argv[3]);
   const char* title = argv[2];
+  if (command == "taskbar" || command == "restore") {
+    const HWND taskbar = FindWindowA("TApplication", title);
+    if (taskbar == nullptr) {
+      std::fprintf(stderr, "no taskbar window \"%s\"\n", title);
+      return 1;
+    }
+    if (command == "restore") return PostMessageA(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 1;
+    std::printf("%s\n", IsIconic(taskbar)          ? "minimised"
+                        : IsWindowVisible(taskbar) ? "shown"
+                                                   : "hidden");
+    return 0;
+  }
   const double seconds = argc > 3 ? std::atof(argv[3]) : 20;
   if (command == "wait") return WaitFor(title, seconds, true) ? 0 : 1;
   if (command == "gone") return WaitFor(title, seconds, false) ? 0 : 1;
