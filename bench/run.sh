@@ -13,13 +13,13 @@
 # Everything it made is removed at the end.
 #
 # Settings (environment): SIZES_MIB (default "1 64 1024"), REPS (repetitions for each
-# size, default "21 9 5"), BENCH_BUILD (build folder, default build-bench), TMPDIR.
+# size, default "21 9 7"), BENCH_BUILD (build folder, default build-bench), TMPDIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BENCH_BUILD:-$root/build-bench}
 read -r -a sizes <<<"${SIZES_MIB:-1 64 1024}"
-read -r -a reps <<<"${REPS:-21 9 5}"
+read -r -a reps <<<"${REPS:-21 9 7}"
 if ((${#reps[@]} != ${#sizes[@]})); then
   echo "REPS needs one count for each size in SIZES_MIB" >&2
   exit 2
