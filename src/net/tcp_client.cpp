@@ -13,11 +13,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The first receive of a connection takes at most this much. Each receive that fills
+// its piece (the data streams in faster than it is taken) makes the next piece four
+// times larger, up to kReceivePiece; a short reply never needs a large block.
+constexpr std::size_t kFirstReceivePiece = 64 * 1024;
+
 }  // namespace
 
 struct TcpClient::Impl {
   tcp_socket::Handle socket = tcp_socket::kNone;
   ReceiveBuffer buffer;
+  std::size_t piece = kFirstReceivePiece;  // most bytes the next receive takes
   bool closedGracefully = false;
   int readTimeoutMs = kDefaultReadTimeoutMs;
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
@@ -29,12 +35,13 @@ struct TcpClient::Impl {
     if (closedGracefully) return false;
     if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
     CheckDeadline();  // a peer that always has more to send meets it here
-    char* const room = buffer.Room(kReceivePiece);
+    char* const room = buffer.Room(piece);
     for (;;) {
       int code = 0;
-      const std::ptrdiff_t r = tcp_socket::Receive(socket, room, kReceivePiece, code);
+      const std::ptrdiff_t r = tcp_socket::Receive(socket, room, piece, code);
       if (r > 0) {
         buffer.Received(static_cast<std::size_t>(r));
+        if (static_cast<std::size_t>(r) == piece) piece = std::min(4 * piece, kReceivePiece);
         return true;
       }
       if (r == 0) {
@@ -114,6 +121,7 @@ void TcpClient::Disconnect() noexcept {
   tcp_socket::Close(impl_->socket);
   impl_->socket = tcp_socket::kNone;
   impl_->buffer.Clear();
+  impl_->piece = kFirstReceivePiece;
 }
 
 bool TcpClient::Connected() const noexcept { return impl_->socket != tcp_socket::kNone; }

@@ -23,10 +23,11 @@ class TcpClient {
   static constexpr int kDefaultReadTimeoutMs = 60000;
   // Bound of a connect attempt unless another is set, as the native platform's own.
   static constexpr int kDefaultConnectTimeoutMs = 21000;
-  // Most bytes one receive takes from the wire. The receive buffer holds at most one
-  // such piece on top of the line being assembled. On loopback, 1 MiB pieces took
-  // about two thirds of the processor time of 256 KiB ones, and these three quarters
-  // of that of 64 KiB ones (bench/run.sh).
+  // Most bytes one receive takes from the wire (a connection starts with smaller
+  // pieces and reaches this one while data streams in). The receive buffer holds at
+  // most one such piece on top of the line being assembled. On loopback, 1 MiB pieces
+  // took about two thirds of the processor time of 256 KiB ones, and these three
+  // quarters of that of 64 KiB ones (bench/run.sh).
   static constexpr std::size_t kReceivePiece = 1024 * 1024;
 
   TcpClient();
