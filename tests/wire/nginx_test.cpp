@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "file_contents.h"
 #include "wire_util.h"
 
 namespace {
@@ -52,13 +53,6 @@ bool Accepts(std::uint16_t port) {
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class NginxTest : public testing::Test {
@@ -109,11 +103,12 @@ class NginxTest : public testing::Test {
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        FAIL() << "nginx did not start: " << ReadFile(prefix_ / "error.log");
+        FAIL() << "nginx did not start: " << testsupport::ReadAll(prefix_ / "error.log");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(Accepts(port_)) << "nginx does not listen: " << ReadFile(prefix_ / "error.log");
+    ASSERT_TRUE(Accepts(port_)) << "nginx does not listen: "
+                                << testsupport::ReadAll(prefix_ / "error.log");
   }
 
   void TearDown() override {
@@ -143,7 +138,7 @@ class NginxTest : public testing::Test {
   std::string AccessLog(std::size_t lines) {
     std::string log;
     for (int i = 0; i < 500; ++i) {
-      log = ReadFile(prefix_ / "access.log");
+      log = testsupport::ReadAll(prefix_ / "access.log");
       if (static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) >= lines) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
+#include "file_contents.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -24,11 +24,6 @@ std::string Reply(const std::string& statusLine, const std::string& body,
                   const std::string& extraHeaders = "") {
   return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {

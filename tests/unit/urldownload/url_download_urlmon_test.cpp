@@ -6,9 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "file_contents.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using namespace testsupport;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string UrlOf(const ScriptedServer& server) {
   return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
