@@ -12,5 +12,15 @@ sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|$listen|g" -e "s|@ROOT@|$here|g" \
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 "$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
 pid=$!
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$prefix"' EXIT INT TERM
+# Stops nginx and removes its folder once, whichever of the end, Ctrl+C or SIGTERM
+# comes first (a second signal during the clean-up does not cut it short).
+stop() {
+  trap '' INT TERM
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 wait $pid

@@ -18,7 +18,7 @@ if [ -z "${P1_IN_NETNS:-}" ]; then
 fi
 ip link set lo up
 
-BINARY=$1
+BINARY=${1:-}
 WORK=$(mktemp -d /tmp/p1-e2e.XXXXXX)
 PIDS=()
 
