@@ -40,6 +40,8 @@ if [ -z "${P1_IN_NETNS:-}" ]; then
       apt-get install -y -q --no-install-recommends "${desktop_packages[@]}" >"$cache/apt.log" 2>&1 ||
       { tail -n 20 "$cache/apt.log" >&2; exit 1; }
     chroot "$cache/root.new" apt-get clean
+    # The host names file that an installed system has (debootstrap writes none).
+    printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$cache/root.new/etc/hosts"
     echo "$want" >"$cache/root.new/.p1-packages"
     mv "$cache/root.new" "$root"
     echo "the root, in all: $((SECONDS - start)) s"
@@ -59,7 +61,8 @@ fi
 IN_ROOT=$(mktemp -d "$ROOT/tmp/p1-check.XXXXXX")
 trap 'cleanup; rm -rf "$IN_ROOT"' EXIT
 tar -xzf "$BINARY" -C "$IN_ROOT"
-mkdir "$IN_ROOT/home"
+mkdir "$IN_ROOT/home" "$IN_ROOT/run"
+chmod 700 "$IN_ROOT/run"
 chown -R 1000:1000 "$IN_ROOT"
 mount -t proc proc "$ROOT/proc"
 mkdir -p "$ROOT/dev/shm"
@@ -69,8 +72,9 @@ start_server
 start_display
 
 APP_DIR=$IN_ROOT/Project1
-env -i DISPLAY="$DISPLAY" HOME="${IN_ROOT#"$ROOT"}/home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-  chroot --userspec=1000:1000 "$ROOT" "${APP_DIR#"$ROOT"}/Project1" >"$WORK/program.log" 2>&1 &
+env -i DISPLAY="$DISPLAY" HOME="${IN_ROOT#"$ROOT"}/home" XDG_RUNTIME_DIR="${IN_ROOT#"$ROOT"}/run" \
+  PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  "$(command -v chroot)" --userspec=1000:1000 "$ROOT" "${APP_DIR#"$ROOT"}/Project1" >"$WORK/program.log" 2>&1 &
 APP_PID=$!
 PIDS+=("$APP_PID")
 WID=$(wait_window '^Form1$') || fail "the window Form1 did not appear"
