@@ -7,7 +7,6 @@
 # Usage: scripts/bundle-linux-libs.sh DIR   (DIR/Project1 must be there)
 # Fails when the folder needs a newer glibc or C++ runtime than the read-me promises.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 program=$dir/Project1
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }

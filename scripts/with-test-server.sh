@@ -44,8 +44,7 @@ start_server() {
   serve_log=$(mktemp /tmp/p1-serve.XXXXXX)
   bash "$repo/server/serve.sh" 127.0.0.1:80 >"$serve_log" 2>&1 &
   serve_pid=$!
-  local i
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     if listening_on_80; then
       echo "Serving the test files on http://localhost/testy/ (server/serve.sh) while the program runs."
       return 0
