@@ -6,11 +6,20 @@
 #
 #   bash scripts/fuzz.sh 60                  # every target for 60 s
 #   bash scripts/fuzz.sh 600 reply_reader    # one target
+#   bash scripts/fuzz.sh --merge 1800        # every target for 30 min, then keep what it found
 #
 # Each run starts from the seed corpus tests/fuzz/corpus/<target>/ and the corpus that
-# earlier runs grew in build-fuzz/corpus/<target>/.
+# earlier runs grew in build-fuzz/corpus/<target>/. With --merge, a target that ends
+# without a finding then merges its grown corpus into the seed corpus (libFuzzer's
+# -merge=1: only inputs that reach code the seeds do not), so that a long run on any
+# machine makes the short run in CI stronger; commit what it adds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+merge=0
+if [ "${1:-}" = "--merge" ]; then
+  merge=1
+  shift
+fi
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-2}
@@ -43,6 +52,13 @@ run_one() {
   if "$dir/tests/fuzz/fuzz_$name" "${args[@]}" "$corpus" "$seeds" >"$dir/logs/$name.log" 2>&1; then
     echo "fuzz_$name: no finding in ${seconds}s ($(grep -E '^stat::number_of_executed_units' \
       "$dir/logs/$name.log" | awk '{print $2}') runs, corpus $(ls "$corpus" | wc -l) files)"
+    if [ "$merge" -eq 1 ]; then
+      local before
+      before=$(ls "$seeds" | wc -l)
+      "$dir/tests/fuzz/fuzz_$name" -merge=1 "${args[@]:1}" "$seeds" "$corpus" \
+        >"$dir/logs/$name-merge.log" 2>&1
+      echo "fuzz_$name: merged $(($(ls "$seeds" | wc -l) - before)) inputs into $seeds"
+    fi
   else
     echo "fuzz_$name: FINDING (log $dir/logs/$name.log):"
     tail -n 60 "$dir/logs/$name.log"
