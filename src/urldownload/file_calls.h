@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The few file calls a staged file makes, one implementation per platform
 // (staged_file_posix.cpp, staged_file_win32.cpp). Each returns 0 or the system's
@@ -25,5 +26,15 @@ void Close(Handle handle) noexcept;
 // Moves from over to, replacing a file there.
 int Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path) noexcept;
+
+// A plain file in a folder and the whole seconds since it was last written
+// (negative for a time in the future).
+struct FileAge {
+  std::string name;
+  std::int64_t ageSeconds;
+};
+// The plain files of folder (a path ending with its delimiter, or empty for the
+// current folder); links, folders and whatever cannot be read are left out.
+std::vector<FileAge> PlainFiles(const std::string& folder);
 
 }  // namespace urldownload::file_calls

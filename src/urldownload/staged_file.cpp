@@ -15,31 +15,65 @@ namespace {
 constexpr std::size_t kMaxBaseNameInTemporaryName = 200;
 constexpr int kCreateAttempts = 100;
 
+constexpr std::string_view kSuffixChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kExtension = ".part";
+
 std::string RandomSuffix() {
-  static constexpr std::string_view kChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kChars[pick(random)];
+  std::uniform_int_distribution<std::size_t> pick(0, kSuffixChars.size() - 1);
+  std::string suffix(kSuffixLength, ' ');
+  for (char& c : suffix) c = kSuffixChars[pick(random)];
   return suffix;
+}
+
+// Where the file name starts in path: after its last delimiter.
+std::size_t NameStart(std::string_view path) {
+  const std::size_t delimiter = LastDelimiter(path, kPathDelimiters);
+  return delimiter == std::string_view::npos ? 0 : delimiter + 1;
+}
+
+// ".<name>." with the name cut as temporary names cut it.
+std::string TemporaryPrefix(std::string_view destinationName) {
+  std::string prefix(".");
+  prefix += destinationName.substr(0, kMaxBaseNameInTemporaryName);
+  prefix += '.';
+  return prefix;
 }
 
 }  // namespace
 
 std::string TemporaryPathFor(const std::string& destination) {
   const std::string_view dest(destination);
-  const std::size_t delimiter = LastDelimiter(dest, kPathDelimiters);
-  const std::size_t baseStart = delimiter == std::string_view::npos ? 0 : delimiter + 1;
-  const std::string_view folder = dest.substr(0, baseStart);
-  const std::string_view base = dest.substr(baseStart).substr(0, kMaxBaseNameInTemporaryName);
-  std::string path(folder);
-  path += '.';
-  path += base;
-  path += '.';
+  const std::size_t nameStart = NameStart(dest);
+  std::string path(dest.substr(0, nameStart));
+  path += TemporaryPrefix(dest.substr(nameStart));
   path += RandomSuffix();
-  path += ".part";
+  path += kExtension;
   return path;
+}
+
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName) {
+  const std::string prefix = TemporaryPrefix(destinationName);
+  if (name.size() != prefix.size() + kSuffixLength + kExtension.size()) return false;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (name.substr(prefix.size() + kSuffixLength) != kExtension) return false;
+  const std::string_view suffix = name.substr(prefix.size(), kSuffixLength);
+  return suffix.find_first_not_of(kSuffixChars) == std::string_view::npos;
+}
+
+void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olderThanSeconds) {
+  const std::string_view dest(destination);
+  const std::size_t nameStart = NameStart(dest);
+  const std::string folder(dest.substr(0, nameStart));
+  const std::string_view name = dest.substr(nameStart);
+  if (name.empty()) return;
+  for (const file_calls::FileAge& file : file_calls::PlainFiles(folder)) {
+    if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, name)) {
+      file_calls::Remove(folder + file.name);
+    }
+  }
 }
 
 StagedFile::StagedFile(std::string destination) : destination_(std::move(destination)) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace urldownload {
 
@@ -49,5 +50,19 @@ class StagedFile {
 // "<folder><delimiter>.<name>.<random>.part" for a destination
 // "<folder><delimiter><name>", the name cut to a length any file system accepts.
 std::string TemporaryPathFor(const std::string& destination);
+
+// Whether name is a temporary file name that TemporaryPathFor gives for a
+// destination named destinationName (its last part, without the folder).
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName);
+
+// A temporary file older than this is left over from a run that was ended from
+// outside (killed, a power cut): twice the longest a download may run, so the file
+// of a run still under way, or still ending, is never taken for one.
+inline constexpr std::int64_t kLeftoverAgeSeconds = 240;
+
+// Removes the temporary files of destination's name in its folder that were last
+// written more than olderThanSeconds ago, and nothing else.
+void RemoveLeftoverTemporaries(const std::string& destination,
+                               std::int64_t olderThanSeconds = kLeftoverAgeSeconds);
 
 }  // namespace urldownload

@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "urldownload/file_calls.h"
 
@@ -45,5 +48,20 @@ int Replace(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+std::vector<FileAge> PlainFiles(const std::string& folder) {
+  std::vector<FileAge> files;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return files;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    files.push_back({entry->d_name, static_cast<std::int64_t>(now - st.st_mtime)});
+  }
+  ::closedir(dir);
+  return files;
+}
 
 }  // namespace urldownload::file_calls

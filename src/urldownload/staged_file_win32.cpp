@@ -52,4 +52,26 @@ int Replace(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
+std::vector<FileAge> PlainFiles(const std::string& folder) {
+  std::vector<FileAge> files;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                     t.dwLowDateTime);
+  };
+  constexpr std::int64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  do {
+    if ((found.dwFileAttributes & kNotPlain) != 0) continue;
+    files.push_back(
+        {found.cFileName, (ticks(now) - ticks(found.ftLastWriteTime)) / kTicksPerSecond});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
 }  // namespace urldownload::file_calls

@@ -25,6 +25,8 @@ long DownloadToFile(const char* url, const char* fileName, const Limits& limits)
   }
   if (!ServiceReady()) return kFail;
 
+  // What a run ended from outside left behind goes first.
+  RemoveLeftoverTemporaries(fileName);
   StagedFile file(fileName);
   if (file.Error() != 0) return StatusFromFileError(file.Error());
   const long status = Fetch(url, file, limits);

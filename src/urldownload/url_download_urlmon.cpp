@@ -1,10 +1,19 @@
 // The download on Windows: the system's own URL download service, URLDownloadToFileA
-// of urlmon, with the system's proxy, cache and security settings. A status
-// callback reads the reply's status (the service itself may report success for an
-// error page) and, with a watchdog thread, ends a download that stalls.
+// of urlmon, with the system's proxy and security settings. A status callback
+// (urlmon_callback.cpp) reads the reply's status (the service itself may report
+// success for an error page), asks the server every time and, with a watchdog
+// thread, ends a download that stalls or runs too long.
+//
+// COM's rules: the download runs on a worker thread of its own that enters the
+// multithreaded apartment, and so does the watchdog, so the binding that the
+// service hands to the callback may be used from either. The calling thread (the
+// window's, in a single-threaded apartment) only waits for the worker: it takes no
+// COM object and dispatches nothing meanwhile, as a test that blocks the window
+// should.
 
 #include <urlmon.h>
 #include <windows.h>
+#include <wininet.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,148 +23,36 @@
 #include "urldownload/fetch.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
+#include "urldownload/urlmon_callback.h"
 
 namespace urldownload {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 
-constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
-constexpr auto kWatchInterval = std::chrono::seconds(1);
-
-// The bind status callback of one download. It lives on the caller's stack for the
-// length of the call; the service's references to it end before the call returns.
-class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate {
+// COM in the multithreaded apartment for the calling thread while the object lives.
+class MultithreadedApartment {
  public:
-  explicit DownloadCallback(const Limits& limits)
-      : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
-        started_(Clock::now()),
-        lastProgress_(started_) {}
-  ~DownloadCallback() {
-    if (binding_ != nullptr) binding_->Release();
+  MultithreadedApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~MultithreadedApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
   }
-
-  // The HTTP status of the reply, 0 when the service reported none.
-  DWORD ResponseCode() const { return responseCode_; }
-  // True when the callback ended the download for lack of progress.
-  bool TimedOut() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return timedOut_;
-  }
-
-  // Called by the watchdog thread while the service waits: aborts, once, a download
-  // that made no progress for too long or that runs too long in all. (The service
-  // calls the callback only when something happens, so a silent server would
-  // otherwise never give it the chance.)
-  void Watch() {
-    IBinding* binding = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (binding_ == nullptr || abortRequested_ || !OutOfTimeLocked()) return;
-      abortRequested_ = true;
-      binding = binding_;
-      binding->AddRef();
-    }
-    binding->Abort();
-    binding->Release();
-  }
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBindStatusCallback)) {
-      *object = static_cast<IBindStatusCallback*>(this);
-    } else if (IsEqualIID(riid, IID_IHttpNegotiate)) {
-      *object = static_cast<IHttpNegotiate*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override { return --references_; }
-
-  // IBindStatusCallback
-  STDMETHODIMP OnStartBinding(DWORD, IBinding* binding) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (binding != nullptr) {
-      binding->AddRef();
-      if (binding_ != nullptr) binding_->Release();
-      binding_ = binding;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
-  // Progress is a new byte count or a new step (connecting, sending, ...).
-  STDMETHODIMP OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (progress != lastProgressCount_ || statusCode != lastStatusCode_) {
-      lastProgressCount_ = progress;
-      lastStatusCode_ = statusCode;
-      lastProgress_ = Clock::now();
-    }
-    return OutOfTimeLocked() ? E_ABORT : S_OK;
-  }
-  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (binding_ != nullptr) {
-      binding_->Release();
-      binding_ = nullptr;
-    }
-    return S_OK;
-  }
-  // The service's own binding flags and information stay as they are.
-  STDMETHODIMP GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
-  STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
-  STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
-
-  // IHttpNegotiate
-  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
-    if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
-    return S_OK;
-  }
-  // The final reply's status, after the redirects the service follows: anything
-  // but a success ends the download.
-  STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* additionalHeaders) override {
-    if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
-    responseCode_ = code;
-    return IsSuccess(code) ? S_OK : E_ABORT;
-  }
-
-  static bool IsSuccess(DWORD code) { return code >= 200 && code < 300; }
+  HRESULT Result() const { return result_; }
 
  private:
-  bool OutOfTimeLocked() {
-    const auto now = Clock::now();
-    if (now - lastProgress_ > kNoProgressLimit || now - started_ > overallLimit_) timedOut_ = true;
-    return timedOut_;
-  }
-
-  const Clock::duration overallLimit_;
-  ULONG references_ = 1;
-  DWORD responseCode_ = 0;
-  mutable std::mutex mutex_;  // guards what the watchdog thread reads, below
-  IBinding* binding_ = nullptr;
-  ULONG lastProgressCount_ = 0;
-  ULONG lastStatusCode_ = 0;
-  Clock::time_point started_;
-  Clock::time_point lastProgress_;
-  bool timedOut_ = false;
-  bool abortRequested_ = false;
+  HRESULT result_;
 };
 
-// Looks at the download once a second from its own thread while it lasts.
+// Looks at the download twice a second from its own thread while it lasts.
 class Watchdog {
  public:
   explicit Watchdog(DownloadCallback& callback)
       : thread_([this, &callback] {
+          const MultithreadedApartment apartment;
           std::unique_lock<std::mutex> lock(mutex_);
           while (!changed_.wait_for(lock, kWatchInterval, [this] { return done_; })) {
             lock.unlock();
-            callback.Watch();
+            if (SUCCEEDED(apartment.Result())) callback.Watch();
             lock.lock();
           }
         }) {}
@@ -167,12 +64,20 @@ class Watchdog {
     changed_.notify_all();
     thread_.join();
   }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   bool done_ = false;
   std::thread thread_;
+};
+
+// The caller's reference to the callback, given back when the download is over.
+struct CallbackReference {
+  DownloadCallback* callback;
+  ~CallbackReference() { callback->Release(); }
 };
 
 // Whether the file at path is empty (or unreadable).
@@ -182,17 +87,15 @@ bool FileIsEmpty(const std::string& path) {
   return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
 }
 
-// COM for the calling thread, for the length of one download.
-class ComScope {
- public:
-  ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();
+// Removes what the service keeps in the user's cache for the download: the
+// entries of the URL and of every redirect's target, so that no copy stays and no
+// later run can be answered from one.
+void ForgetCachedCopies(const char* url, const DownloadCallback& callback) {
+  DeleteUrlCacheEntryA(url);
+  for (const std::wstring& target : callback.RedirectTargets()) {
+    DeleteUrlCacheEntryW(target.c_str());
   }
-
- private:
-  HRESULT result_;
-};
+}
 
 }  // namespace
 
@@ -203,14 +106,21 @@ long StatusFromFileError(int error) {
 }
 
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
-  const ComScope com;
-  DownloadCallback callback(limits);
+  const CallbackReference reference{DownloadCallback::Create(limits)};
+  DownloadCallback& callback = *reference.callback;
   const std::string& path = file.HandOver();
-  HRESULT result;
+  HRESULT result = E_FAIL;
   {
     const Watchdog watchdog(callback);
-    result = URLDownloadToFileA(nullptr, url, path.c_str(), 0, &callback);
+    std::thread worker([&] {
+      const MultithreadedApartment apartment;
+      result = FAILED(apartment.Result())
+                   ? apartment.Result()
+                   : URLDownloadToFileA(nullptr, url, path.c_str(), 0, &callback);
+    });
+    worker.join();
   }
+  ForgetCachedCopies(url, callback);
 
   if (callback.TimedOut()) return kConnectionTimeout;
   const DWORD code = callback.ResponseCode();

@@ -2,24 +2,97 @@
 // the status callback adds to the service.
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <urlmon.h>
+#include <windows.h>
+#include <wininet.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "file_contents.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
+#include "urldownload/urlmon_callback.h"
+#include "wine.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
 
 namespace {
 
-std::string UrlOf(const ScriptedServer& server) {
-  return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+// Holds one reference to a callback and gives it back at the end.
+struct DownloadCallbackPtr {
+  explicit DownloadCallbackPtr(urldownload::DownloadCallback* callback) : p(callback) {}
+  ~DownloadCallbackPtr() { p->Release(); }
+  urldownload::DownloadCallback* operator->() const { return p; }
+  urldownload::DownloadCallback* p;
+};
+
+std::string UrlOf(const ScriptedServer& server, const std::string& path = "/testy/metoda1.txt") {
+  return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+}
+
+std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+// A reply any cache may keep and answer with for a day.
+const std::string kCacheable = "Cache-Control: public, max-age=86400\r\n";
+
+// The service asks the callback how to bind, passing its own flags in: it gets them
+// back, less those that allow an answer from the cache, plus those that make it ask
+// the server every time and store nothing; the binding information comes back as a
+// plain GET of the size the service gave.
+TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeAndKeepsTheServicesFlags) {
+  struct Case {
+    const char* name;
+    DWORD serviceFlags;
+    DWORD expected;
+  };
+  constexpr DWORD kServerOnly = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
+  const Case cases[] = {
+      {"none", 0, kServerOnly},
+      {"synchronous download to a file", BINDF_PULLDATA | BINDF_NEEDFILE | BINDF_FROMURLMON,
+       BINDF_PULLDATA | BINDF_NEEDFILE | BINDF_FROMURLMON | kServerOnly},
+      {"asynchronous", BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE,
+       BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | kServerOnly},
+      {"answers from the cache dropped",
+       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL |
+           BINDF_NO_UI,
+       BINDF_NO_UI | kServerOnly},
+      {"already asked for", kServerOnly, kServerOnly},
+  };
+  DownloadCallbackPtr callback(urldownload::DownloadCallback::Create({}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD flags = c.serviceFlags;
+    BINDINFO info;
+    std::memset(&info, 0xAB, sizeof info);
+    info.cbSize = sizeof info;
+    ASSERT_EQ(callback->GetBindInfo(&flags, &info), S_OK);
+    EXPECT_EQ(flags, c.expected);
+    EXPECT_EQ(info.cbSize, sizeof info);
+    EXPECT_EQ(info.dwBindVerb, static_cast<DWORD>(BINDVERB_GET));
+    EXPECT_EQ(info.szExtraInfo, nullptr);
+    EXPECT_EQ(info.stgmedData.tymed, static_cast<DWORD>(TYMED_NULL));
+    EXPECT_EQ(info.grfBindInfoF, 0u);
+    EXPECT_EQ(info.szCustomVerb, nullptr);
+    EXPECT_EQ(info.cbstgmedData, 0u);
+  }
+  DWORD flags = 0;
+  EXPECT_EQ(callback->GetBindInfo(&flags, nullptr), E_INVALIDARG);
+  BINDINFO info{};
+  info.cbSize = sizeof info;
+  EXPECT_EQ(callback->GetBindInfo(nullptr, &info), E_INVALIDARG);
 }
 
 // A download that stalls after its first bytes ends at the overall bound, as a
@@ -40,6 +113,135 @@ TEST(UrlmonDownload, StalledDownloadEndsAtTheOverallBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(ReadAll(dest), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
+}
+
+
+// The user's cache folder of the URL download service, as the system names it.
+fs::path CacheFolder() {
+  char path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    return {};
+  }
+  return path;
+}
+
+// The files anywhere under folder whose names start with stem.
+std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& stem) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(
+           folder, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    if (it->path().filename().string().rfind(stem, 0) == 0) found.push_back(it->path());
+  }
+  return found;
+}
+
+bool InCache(const std::string& url) {
+  DWORD size = 0;
+  if (GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size)) return true;
+  return GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// After every run, whatever its end, the service's cache holds no entry and no file
+// for the URL or a redirect's target.
+TEST(UrlmonDownload, NoCopyStaysInTheCache) {
+  TempDir tmp("urlmon_cache");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path cache = CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const std::string stem = "cachecheck" + std::to_string(random());
+  const std::string target = "/" + stem + "-target.txt";
+  struct Case {
+    const char* name;
+    std::vector<Script> scripts;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"success", {{ReadRequest(), Send(Ok("cached?", kCacheable)), Close()}}, true},
+      {"404",
+       {{ReadRequest(),
+         Send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n" + kCacheable +
+              "\r\nnone"),
+         Close()}},
+       false},
+      {"redirect",
+       {{ReadRequest(),
+         Send("HTTP/1.1 302 Found\r\nLocation: " + target +
+              "\r\nContent-Length: 0\r\nConnection: close\r\n" + kCacheable + "\r\n"),
+         Close()},
+        {ReadRequest(), Send(Ok("moved", kCacheable)), Close()}},
+       true},
+      {"stalled",
+       {{ReadRequest(),
+         Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n" + kCacheable + "\r\n" +
+              PatternBytes(50000)),
+         HoldOpen(30000)}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.scripts);
+    const std::string url = UrlOf(server, "/" + stem + ".txt");
+    const fs::path dest = tmp.Path() / "metoda1.txt";
+    const long status =
+        urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = 2000});
+    EXPECT_EQ(status == urldownload::kOk, c.succeeds) << status;
+    EXPECT_FALSE(InCache(url));
+    EXPECT_FALSE(InCache(UrlOf(server, target)));
+    const auto files = FilesStartingWith(cache, stem);
+    EXPECT_TRUE(files.empty()) << files.front().string();
+  }
+}
+
+// The number of threads of this process, from a snapshot of the system's threads.
+int ThreadCount() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+int HandleCount() {
+  DWORD count = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
+}
+
+// Runs in a row leave no thread, handle or reference behind: the counts after 200
+// runs are those after the first (which loads the service and may start its own
+// lasting threads), give or take what the system keeps for a while.
+TEST(UrlmonDownload, ManyRunsLeaveNoThreadOrHandleBehind) {
+  constexpr int kRuns = 200;
+  constexpr int kSlack = 8;
+  TempDir tmp("urlmon_runs");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  ScriptedServer server(std::vector<Script>(kRuns + 1, {ReadRequest(), Send(Ok("x")), Close()}));
+  const std::string url = UrlOf(server);
+  ASSERT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str()), urldownload::kOk);
+  Sleep(500);
+  const int handlesBefore = HandleCount();
+  const int threadsBefore = ThreadCount();
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str()), urldownload::kOk)
+        << "run " << run;
+  }
+  Sleep(500);
+  const int handlesAfter = HandleCount();
+  const int threadsAfter = ThreadCount();
+  std::printf("[ measure  ] %d runs: handles %d -> %d, threads %d -> %d\n", kRuns, handlesBefore,
+              handlesAfter, threadsBefore, threadsAfter);
+  ASSERT_GT(handlesBefore, 0);
+  ASSERT_GT(threadsBefore, 0);
+  EXPECT_LE(handlesAfter, handlesBefore + kSlack);
+  EXPECT_LE(threadsAfter, threadsBefore + kSlack);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+#include "urldownload/urlmon_callback.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace urldownload {
+namespace {
+
+constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
+// How often an abort that did not end the download is asked for again.
+constexpr auto kAbortRepeat = std::chrono::seconds(2);
+// Redirect targets remembered at most (a redirect loop goes on until a bound).
+constexpr std::size_t kMaxRedirectTargets = 64;
+
+}  // namespace
+
+DWORD BindFlags(DWORD serviceFlags) {
+  constexpr DWORD kFromCache =
+      BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL;
+  constexpr DWORD kFromServerOnly =
+      BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
+  return (serviceFlags & ~kFromCache) | kFromServerOnly;
+}
+
+DownloadCallback* DownloadCallback::Create(const Limits& limits) {
+  return new DownloadCallback(limits);
+}
+
+DownloadCallback::DownloadCallback(const Limits& limits)
+    : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+      started_(Clock::now()),
+      lastProgress_(started_) {}
+
+DownloadCallback::~DownloadCallback() {
+  if (binding_ != nullptr) binding_->Release();
+}
+
+DWORD DownloadCallback::ResponseCode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return responseCode_;
+}
+
+bool DownloadCallback::TimedOut() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timedOut_;
+}
+
+std::vector<std::wstring> DownloadCallback::RedirectTargets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return redirectTargets_;
+}
+
+bool DownloadCallback::ProgressLocked(bool moved) {
+  const auto now = Clock::now();
+  if (moved) lastProgress_ = now;
+  if (now - lastProgress_ > kNoProgressLimit || now - started_ > overallLimit_) timedOut_ = true;
+  return timedOut_;
+}
+
+void DownloadCallback::Watch() {
+  IBinding* binding = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (binding_ == nullptr || !ProgressLocked(false)) return;
+    const auto now = Clock::now();
+    if (lastAbort_ != Clock::time_point{} && now - lastAbort_ < kAbortRepeat) return;
+    lastAbort_ = now;
+    binding = binding_;
+    binding->AddRef();
+  }
+  binding->Abort();
+  binding->Release();
+}
+
+STDMETHODIMP DownloadCallback::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBindStatusCallback)) {
+    *object = static_cast<IBindStatusCallback*>(this);
+  } else if (IsEqualIID(riid, IID_IHttpNegotiate)) {
+    *object = static_cast<IHttpNegotiate*>(this);
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) DownloadCallback::AddRef() { return ++references_; }
+
+STDMETHODIMP_(ULONG) DownloadCallback::Release() {
+  const ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding* binding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (binding != nullptr) {
+    binding->AddRef();
+    if (binding_ != nullptr) binding_->Release();
+    binding_ = binding;
+  }
+  return S_OK;
+}
+
+// Progress is a new byte count or a new step (connecting, sending, ...). Once the
+// download is out of time every call answers E_ABORT, the documented way to cancel.
+STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode,
+                                          LPCWSTR text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
+      redirectTargets_.size() < kMaxRedirectTargets) {
+    redirectTargets_.emplace_back(text);
+  }
+  const bool moved = progress != lastProgressCount_ || statusCode != lastStatusCode_;
+  lastProgressCount_ = progress;
+  lastStatusCode_ = statusCode;
+  return ProgressLocked(moved) ? E_ABORT : S_OK;
+}
+
+STDMETHODIMP DownloadCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ProgressLocked(true) ? E_ABORT : S_OK;
+}
+
+STDMETHODIMP DownloadCallback::OnStopBinding(HRESULT, LPCWSTR) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (binding_ != nullptr) {
+    binding_->Release();
+    binding_ = nullptr;
+  }
+  return S_OK;
+}
+
+// The binding information as the service expects it back (its size as the service
+// set it, the rest empty: a plain GET), and the flags of BindFlags.
+STDMETHODIMP DownloadCallback::GetBindInfo(DWORD* flags, BINDINFO* info) {
+  if (flags == nullptr || info == nullptr) return E_INVALIDARG;
+  const ULONG size = info->cbSize;
+  if (size < offsetof(BINDINFO, dwBindVerb) + sizeof(info->dwBindVerb)) return E_INVALIDARG;
+  std::memset(info, 0, size < sizeof(BINDINFO) ? size : sizeof(BINDINFO));
+  info->cbSize = size;
+  info->dwBindVerb = BINDVERB_GET;
+  *flags = BindFlags(*flags);
+  return S_OK;
+}
+
+STDMETHODIMP DownloadCallback::BeginningTransaction(LPCWSTR, LPCWSTR, DWORD,
+                                                    LPWSTR* additionalHeaders) {
+  if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
+  return S_OK;
+}
+
+// The final reply's status, after the redirects the service follows: anything but
+// a success ends the download.
+STDMETHODIMP DownloadCallback::OnResponse(DWORD code, LPCWSTR, LPCWSTR,
+                                          LPWSTR* additionalHeaders) {
+  if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  responseCode_ = code;
+  return IsSuccess(code) ? S_OK : E_ABORT;
+}
+
+}  // namespace urldownload

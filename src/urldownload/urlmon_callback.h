@@ -1,0 +1,91 @@
+#pragma once
+
+// The bind status callback that the Windows download hands to the system's URL
+// download service (url_download_urlmon.cpp). Apart so that tests can call it as
+// the service does.
+
+#include <urlmon.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "urldownload/url_download.h"
+
+namespace urldownload {
+
+// The binding flags the callback asks for, given those the service passes in: the
+// service's own, less those that allow an answer from the cache (offline, from the
+// cache when the network fails, a conditional revalidation), plus those that make
+// it ask the server every time and keep nothing in the cache.
+DWORD BindFlags(DWORD serviceFlags);
+
+// One download's callback. It lives on the heap and ends with its last Release;
+// the service may call it from any of its threads in the multithreaded apartment,
+// and the watchdog thread calls Watch, so everything it keeps is guarded.
+class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate {
+ public:
+  // A new callback with one reference, the caller's.
+  static DownloadCallback* Create(const Limits& limits);
+
+  // The HTTP status of the final reply, 0 when the service reported none.
+  DWORD ResponseCode() const;
+  // True when the download was ended for lack of progress or for running too long.
+  bool TimedOut() const;
+  // Every URL the download went to: the one asked for, then each redirect's target.
+  std::vector<std::wstring> RedirectTargets() const;
+
+  // Called by the watchdog thread while the service waits: aborts a download that
+  // made no progress for too long or that runs too long in all. (The service calls
+  // the callback only when something happens, so a silent server would otherwise
+  // never give it the chance.) The abort is repeated every few seconds for as long
+  // as the download goes on.
+  void Watch();
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+
+  // IBindStatusCallback
+  STDMETHODIMP OnStartBinding(DWORD, IBinding* binding) override;
+  STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
+  STDMETHODIMP OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) override;
+  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override;
+  STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO* info) override;
+  STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override;
+  STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+
+  // IHttpNegotiate
+  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override;
+  STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* additionalHeaders) override;
+
+  static bool IsSuccess(DWORD code) { return code >= 200 && code < 300; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  explicit DownloadCallback(const Limits& limits);
+  ~DownloadCallback();
+  // Notes progress now and tells whether the download is out of time.
+  bool ProgressLocked(bool moved);
+
+  std::atomic<ULONG> references_{1};
+  const Clock::duration overallLimit_;
+  mutable std::mutex mutex_;  // guards everything below
+  IBinding* binding_ = nullptr;
+  DWORD responseCode_ = 0;
+  ULONG lastProgressCount_ = 0;
+  ULONG lastStatusCode_ = 0;
+  Clock::time_point started_;
+  Clock::time_point lastProgress_;
+  Clock::time_point lastAbort_{};
+  bool timedOut_ = false;
+  std::vector<std::wstring> redirectTargets_;
+};
+
+}  // namespace urldownload

@@ -1,0 +1,124 @@
+// The download against servers that stall, flood or fool it, through the real
+// download path of the platform (libcurl on Linux, the system's service on
+// Windows): every case ends within its bound as a failure, the earlier file stays
+// byte for byte, and no temporary file stays beside it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "scripted_server.h"
+#include "temp_dir.h"
+#include "urldownload/url_download.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The overall bound these cases run with, and the time each may take at most: the
+// bound, the service's abort and the end of the server's script.
+constexpr long kBoundMs = 3000;
+constexpr auto kAllowed = std::chrono::seconds(20);
+
+struct HostileCase {
+  const char* name;
+  std::vector<Script> scripts;
+};
+
+std::vector<Script> Repeated(const Script& script, std::size_t times) {
+  return std::vector<Script>(times, script);
+}
+
+std::vector<HostileCase> Cases() {
+  const std::string bigHeader = "X-Flood: " + PatternBytes(1000) + "\r\n";
+  return {
+      {"EndlessBodyWithoutLength",
+       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+         Flood(PatternBytes(64 * 1024))}}},
+      {"TrickleOfOneByteASecond",
+       {{ReadRequest(), Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(100),
+                                1000)}}},
+      {"SilentAfterTheHeaders",
+       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}}},
+      {"HeaderFlood", {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}}},
+      {"RedirectLoop",
+       Repeated({ReadRequest(),
+                 Send("HTTP/1.1 302 Found\r\nLocation: /testy/metoda1.txt\r\nContent-Length: "
+                      "0\r\n\r\n"),
+                 WaitForClientClose(10000)},
+                200)},
+      {"RedirectWithoutLocation",
+       {{ReadRequest(),
+         Send("HTTP/1.1 302 Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nthe page."),
+         Close()}}},
+      {"Unauthorized",
+       {{ReadRequest(),
+         Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"test\"\r\n"
+              "Content-Length: 6\r\nConnection: close\r\n\r\ndenied"),
+         Close()}}},
+      {"LengthLongerThanTheBody",
+       {{ReadRequest(),
+         Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nshort"),
+         Close()}}},
+      {"ResetInTheMiddleOfTheBody",
+       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PatternBytes(5000)),
+         Pause(200), Reset()}}},
+  };
+}
+
+class HostileDownloadTest : public testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    // libcurl must reach the loopback server directly whatever proxy the machine uses.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+#endif
+    ASSERT_FALSE(tmp_.Path().empty());
+  }
+
+  testsupport::TempDir tmp_{"hostile_download"};
+};
+
+TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
+  const fs::path dest = tmp_.Path() / "metoda1.txt";
+  const std::string earlier = std::string("earlier \0 run\r\n", 15);
+  std::ofstream(dest, std::ios::binary) << earlier;
+  ScriptedServer server(GetParam().scripts);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+
+  const auto start = Clock::now();
+  const long status =
+      urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = kBoundMs});
+  const auto took = Clock::now() - start;
+  std::printf("[ measure  ] %s: status 0x%08lX after %lld ms\n", GetParam().name,
+              static_cast<unsigned long>(status) & 0xFFFFFFFFul,
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+  EXPECT_NE(status, urldownload::kOk);
+  EXPECT_LT(took, kAllowed);
+  EXPECT_EQ(ReadAll(dest), earlier);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmp_.Path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{"metoda1.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileDownloadTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

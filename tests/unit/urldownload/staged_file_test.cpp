@@ -1,0 +1,121 @@
+// The temporary files of a download: their names, and the removal of those a run
+// ended from outside left behind.
+
+#include "urldownload/staged_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "temp_dir.h"
+#include "urldownload/url_download.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
+  struct Case {
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {".metoda1.txt.Ab3xZ9.part", true},
+      {".metoda1.txt.000000.part", true},
+      {"metoda1.txt", false},
+      {".metoda1.txt.Ab3xZ.part", false},     // one suffix character short
+      {".metoda1.txt.Ab3xZ99.part", false},   // one too many
+      {".metoda1.txt.Ab-xZ9.part", false},    // not a suffix character
+      {".metoda1.txt.Ab3xZ9.part2", false},
+      {".metoda1.txt.Ab3xZ9.PART", false},
+      {".metoda2.txt.Ab3xZ9.part", false},    // another destination's
+      {".xmetoda1.txt.Ab3xZ9.part", false},
+      {"..metoda1.txt.Ab3xZ9.part", false},
+      {".metoda1.txt.Ab3xZ9.part.part", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(urldownload::IsTemporaryNameFor(c.name, "metoda1.txt"), c.matches);
+  }
+  // Every name the staged file makes is one.
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = urldownload::TemporaryPathFor("metoda1.txt");
+    EXPECT_TRUE(urldownload::IsTemporaryNameFor(path, "metoda1.txt")) << path;
+  }
+  // A long destination name is cut in the temporary name, and matched so.
+  const std::string longName(300, 'n');
+  const std::string longPath = urldownload::TemporaryPathFor(longName);
+  EXPECT_TRUE(urldownload::IsTemporaryNameFor(longPath, longName)) << longPath;
+}
+
+// Only the download's own temporary files that are older than the bound go: never
+// a fresh one (a run under way), never another file, whatever its name or age.
+TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
+  testsupport::TempDir tmp("leftovers");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dir = tmp.Path();
+  const auto now = fs::file_time_type::clock::now();
+  const auto old = now - std::chrono::seconds(urldownload::kLeftoverAgeSeconds + 60);
+  const auto recent = now - std::chrono::seconds(urldownload::kLeftoverAgeSeconds - 60);
+  struct File {
+    const char* name;
+    fs::file_time_type written;
+    bool stays;
+  };
+  const File files[] = {
+      {".metoda1.txt.Old001.part", old, false},
+      {".metoda1.txt.Old002.part", old, false},
+      {".metoda1.txt.Fresh1.part", now, true},
+      {".metoda1.txt.Recent.part", recent, true},
+      {"metoda1.txt", old, true},
+      {".metoda2.txt.Old001.part", old, true},
+      {".metoda1.txt.Old001.part.keep", old, true},
+      {"notes.part", old, true},
+  };
+  for (const File& f : files) {
+    std::ofstream(dir / f.name) << "x";
+    fs::last_write_time(dir / f.name, f.written);
+  }
+  fs::create_directory(dir / ".metoda1.txt.Folder.part");
+  fs::last_write_time(dir / ".metoda1.txt.Folder.part", old);
+
+  urldownload::RemoveLeftoverTemporaries((dir / "metoda1.txt").string());
+
+  std::set<std::string> expected{".metoda1.txt.Folder.part"};
+  for (const File& f : files) {
+    if (f.stays) expected.insert(f.name);
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, expected);
+}
+
+// The next run, whatever its end, clears what a killed run left beside the file.
+TEST(LeftoverTemporaries, TheNextDownloadRemovesThem) {
+#ifndef _WIN32
+  setenv("no_proxy", "127.0.0.1,localhost", 1);  // straight to the loopback address
+#endif
+  testsupport::TempDir tmp("leftovers_run");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path leftover = tmp.Path() / ".metoda1.txt.Killed.part";
+  const fs::path fresh = tmp.Path() / ".metoda1.txt.Active.part";
+  std::ofstream(leftover) << "half a download";
+  std::ofstream(fresh) << "a run under way";
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  const std::string dest = (tmp.Path() / "metoda1.txt").string();
+  // Nothing listens there: the run fails, and the old file is gone all the same.
+  EXPECT_NE(urldownload::DownloadToFile("http://127.0.0.1:1/testy/metoda1.txt", dest.c_str()),
+            urldownload::kOk);
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(fresh));
+}
+
+}  // namespace
