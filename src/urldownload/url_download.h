@@ -35,19 +35,26 @@ struct Limits {
 //   all_proxy and no_proxy as libcurl reads them.
 //
 // With the Windows service:
-// - The URL, redirects, proxies, the cache and the connect time-out are the
-//   service's and the system's settings.
+// - The URL, redirects, proxies and the connect time-out are the service's and the
+//   system's settings. The service is asked to fetch from the server every time and
+//   to keep nothing in its cache, and whatever it kept there for the download is
+//   removed after every run, success or failure.
 // - The final reply's status (after the redirects the service follows) must be a
 //   success (2xx): anything else is a failure, even where the service reports
-//   success and writes the error page. So is a reply with no status and no byte.
+//   success and writes the error page. So is a reply with no status and no byte,
+//   and a body shorter or longer than the length its reply declared.
 // - A watchdog ends a download that made no progress for kLowSpeedTimeSeconds or
 //   that has run for kTransferTimeoutMs.
+// - The download runs on a thread of its own in COM's multithreaded apartment; the
+//   caller waits for it without dispatching anything.
 //
 // Both ways, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the
 // umask), which is moved over fileName only when the whole download has
 // succeeded. After a failure the temporary file is removed and an earlier fileName
-// is left as it was.
+// is left as it was. Temporary files of fileName's name that a run ended from
+// outside left behind (older than kLeftoverAgeSeconds) are removed at the start of
+// the next run; no other file is touched.
 long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
 
 // Status codes: 32-bit HRESULT values as the Windows URL download service reports

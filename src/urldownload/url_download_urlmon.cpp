@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "urldownload/fetch.h"
 #include "urldownload/staged_file.h"
@@ -80,20 +81,59 @@ struct CallbackReference {
   ~CallbackReference() { callback->Release(); }
 };
 
-// Whether the file at path is empty (or unreadable).
-bool FileIsEmpty(const std::string& path) {
+// The size of the file at path; 0 when it cannot be read.
+long long FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return true;
-  return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
+                                data.nFileSizeLow);
+}
+
+// Removes the cache entry whose file is localFile, found by walking the cache's
+// entries (for a redirect whose target the service did not report).
+void ForgetCacheEntryOfFile(const std::wstring& localFile) {
+  std::vector<unsigned char> buffer(4096);
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+  DWORD size = static_cast<DWORD>(buffer.size());
+  HANDLE search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
+  if (search == nullptr && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+    search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
+  }
+  if (search == nullptr) return;
+  for (;;) {
+    if (entry->lpszLocalFileName != nullptr &&
+        CompareStringOrdinal(entry->lpszLocalFileName, -1, localFile.c_str(), -1, TRUE) ==
+            CSTR_EQUAL) {
+      DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
+      break;
+    }
+    size = static_cast<DWORD>(buffer.size());
+    if (FindNextUrlCacheEntryW(search, entry, &size)) continue;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    buffer.resize(size);
+    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+    if (!FindNextUrlCacheEntryW(search, entry, &size)) break;
+  }
+  FindCloseUrlCache(search);
 }
 
 // Removes what the service keeps in the user's cache for the download: the
-// entries of the URL and of every redirect's target, so that no copy stays and no
-// later run can be answered from one.
+// entries of the URL and of every redirect's target, and then any file the
+// service reported writing the download to that is still there, so that no copy
+// stays and no later run can be answered from one.
 void ForgetCachedCopies(const char* url, const DownloadCallback& callback) {
   DeleteUrlCacheEntryA(url);
   for (const std::wstring& target : callback.RedirectTargets()) {
     DeleteUrlCacheEntryW(target.c_str());
+  }
+  for (const std::wstring& file : callback.CacheFiles()) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    ForgetCacheEntryOfFile(file);
+    // A file of an aborted download that no entry names (the service did not
+    // commit it): still the service's file of this download, and still a copy.
+    DeleteFileW(file.c_str());
   }
 }
 
@@ -128,7 +168,12 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   if (FAILED(result)) return static_cast<long>(result);
   // No reply at all (no status, not a byte): a server that closed without
   // answering, which the service may still report as a success.
-  if (code == 0 && FileIsEmpty(path)) return kDownloadFailure;
+  const long long size = FileSize(path);
+  if (code == 0 && size == 0) return kDownloadFailure;
+  // A body cut short of the length its reply declared (the connection closed
+  // early), which the service may report as a success.
+  const long long declared = callback.DeclaredLength();
+  if (declared >= 0 && size != declared) return kDownloadFailure;
   return kOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwctype>
+#include <string_view>
 
 namespace urldownload {
 namespace {
@@ -20,6 +22,53 @@ DWORD BindFlags(DWORD serviceFlags) {
   constexpr DWORD kFromServerOnly =
       BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
   return (serviceFlags & ~kFromCache) | kFromServerOnly;
+}
+
+namespace {
+
+std::wstring_view Trimmed(std::wstring_view s) {
+  while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+long long DeclaredBodyLength(const std::wstring& headers) {
+  constexpr long long kMaxDigits = 18;
+  long long length = -1;
+  std::wstring_view rest(headers);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(L'\n');
+    const std::wstring_view line = rest.substr(0, end);
+    rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+    const std::size_t colon = line.find(L':');
+    if (colon == std::wstring_view::npos) continue;
+    const std::wstring_view name = Trimmed(line.substr(0, colon));
+    const std::wstring_view value = Trimmed(line.substr(colon + 1));
+    if (SameNoCase(name, L"Transfer-Encoding")) return -1;
+    if (SameNoCase(name, L"Content-Encoding") && !SameNoCase(value, L"identity")) return -1;
+    if (!SameNoCase(name, L"Content-Length")) continue;
+    if (value.empty() || value.size() > kMaxDigits ||
+        value.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+      return -1;
+    }
+    long long parsed = 0;
+    for (const wchar_t digit : value) parsed = parsed * 10 + (digit - L'0');
+    if (length >= 0 && parsed != length) return -1;  // two lengths that disagree
+    length = parsed;
+  }
+  return length;
 }
 
 DownloadCallback* DownloadCallback::Create(const Limits& limits) {
@@ -48,6 +97,26 @@ bool DownloadCallback::TimedOut() const {
 std::vector<std::wstring> DownloadCallback::RedirectTargets() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return redirectTargets_;
+}
+
+std::vector<std::wstring> DownloadCallback::CacheFiles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cacheFiles_;
+}
+
+long long DownloadCallback::DeclaredLength() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return declaredLength_;
+}
+
+void DownloadCallback::AbortHere(std::unique_lock<std::mutex>& lock) {
+  if (abortedHere_ || binding_ == nullptr) return;
+  abortedHere_ = true;
+  IBinding* binding = binding_;
+  binding->AddRef();
+  lock.unlock();  // the abort may call OnStopBinding at once
+  binding->Abort();
+  binding->Release();
 }
 
 bool DownloadCallback::ProgressLocked(bool moved) {
@@ -106,22 +175,29 @@ STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding* binding) {
 
 // Progress is a new byte count or a new step (connecting, sending, ...). Once the
 // download is out of time every call answers E_ABORT, the documented way to cancel.
-STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode,
-                                          LPCWSTR text) {
-  std::lock_guard<std::mutex> lock(mutex_);
+STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) {
+  std::unique_lock<std::mutex> lock(mutex_);
   if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
       redirectTargets_.size() < kMaxRedirectTargets) {
     redirectTargets_.emplace_back(text);
   }
+  if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr &&
+      cacheFiles_.size() < kMaxRedirectTargets) {
+    cacheFiles_.emplace_back(text);
+  }
   const bool moved = progress != lastProgressCount_ || statusCode != lastStatusCode_;
   lastProgressCount_ = progress;
   lastStatusCode_ = statusCode;
-  return ProgressLocked(moved) ? E_ABORT : S_OK;
+  if (!ProgressLocked(moved)) return S_OK;
+  AbortHere(lock);
+  return E_ABORT;
 }
 
 STDMETHODIMP DownloadCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return ProgressLocked(true) ? E_ABORT : S_OK;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!ProgressLocked(true)) return S_OK;
+  AbortHere(lock);
+  return E_ABORT;
 }
 
 STDMETHODIMP DownloadCallback::OnStopBinding(HRESULT, LPCWSTR) {
@@ -154,11 +230,12 @@ STDMETHODIMP DownloadCallback::BeginningTransaction(LPCWSTR, LPCWSTR, DWORD,
 
 // The final reply's status, after the redirects the service follows: anything but
 // a success ends the download.
-STDMETHODIMP DownloadCallback::OnResponse(DWORD code, LPCWSTR, LPCWSTR,
+STDMETHODIMP DownloadCallback::OnResponse(DWORD code, LPCWSTR headers, LPCWSTR,
                                           LPWSTR* additionalHeaders) {
   if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   responseCode_ = code;
+  declaredLength_ = headers != nullptr ? DeclaredBodyLength(headers) : -1;
   return IsSuccess(code) ? S_OK : E_ABORT;
 }
 

@@ -23,6 +23,11 @@ namespace urldownload {
 // it ask the server every time and keep nothing in the cache.
 DWORD BindFlags(DWORD serviceFlags);
 
+// From a reply's header block (CR LF separated lines, as the service hands it on):
+// the value of its Content-Length when the body's bytes are the file's bytes (no
+// Transfer-Encoding, no Content-Encoding but identity), else -1.
+long long DeclaredBodyLength(const std::wstring& headers);
+
 // One download's callback. It lives on the heap and ends with its last Release;
 // the service may call it from any of its threads in the multithreaded apartment,
 // and the watchdog thread calls Watch, so everything it keeps is guarded.
@@ -35,8 +40,13 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   DWORD ResponseCode() const;
   // True when the download was ended for lack of progress or for running too long.
   bool TimedOut() const;
-  // Every URL the download went to: the one asked for, then each redirect's target.
+  // The targets of the redirects the service reported, as it reported them.
   std::vector<std::wstring> RedirectTargets() const;
+  // The files in the user's cache that the service reported writing the download to.
+  std::vector<std::wstring> CacheFiles() const;
+  // The body length the final reply declared, or -1 when it declared none the
+  // file can be held to (no Content-Length, or a transfer or content coding).
+  long long DeclaredLength() const;
 
   // Called by the watchdog thread while the service waits: aborts a download that
   // made no progress for too long or that runs too long in all. (The service calls
@@ -73,6 +83,9 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   ~DownloadCallback();
   // Notes progress now and tells whether the download is out of time.
   bool ProgressLocked(bool moved);
+  // Aborts the binding from the service's own thread, once: under wine an abort
+  // from the watchdog's thread does not end a download that keeps receiving.
+  void AbortHere(std::unique_lock<std::mutex>& lock);
 
   std::atomic<ULONG> references_{1};
   const Clock::duration overallLimit_;
@@ -85,7 +98,10 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   Clock::time_point lastProgress_;
   Clock::time_point lastAbort_{};
   bool timedOut_ = false;
+  bool abortedHere_ = false;
+  long long declaredLength_ = -1;
   std::vector<std::wstring> redirectTargets_;
+  std::vector<std::wstring> cacheFiles_;
 };
 
 }  // namespace urldownload

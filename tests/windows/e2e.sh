@@ -80,7 +80,26 @@ close_box_with() {
   probe gone Project1 10 || fail "the box did not close on $1"
 }
 
+# Has nginx mark its replies cacheable for a day, so that the Metoda 1 click after
+# the server has stopped shows that the download service asks the server every time
+# (an answer from its cache would say "Dziala").
+make_replies_cacheable() {
+  local prefix=$WORK/nginx i reply
+  sed -i 's|try_files $uri =404;|try_files $uri =404;\n      add_header Cache-Control "public, max-age=86400";|' \
+    "$prefix/nginx.conf"
+  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" -s reload ||
+    fail "nginx did not reload"
+  for i in $(seq 50); do
+    reply=$(exec 3<>/dev/tcp/127.0.0.1/80 &&
+      printf 'HEAD /testy/metoda1.txt HTTP/1.0\r\n\r\n' >&3 && timeout 5 cat <&3) || true
+    grep -qi '^Cache-Control: public, max-age=86400' <<<"$reply" && return 0
+    sleep 0.1
+  done
+  fail "nginx does not mark its replies cacheable"
+}
+
 start_server
+make_replies_cacheable
 start_display
 start_wine
 start_windows_program
@@ -117,7 +136,8 @@ close_box_with Escape
 
 stop_server
 
-# Metoda 1 with the server down: "Nie dziala", and the earlier file is intact.
+# Metoda 1 with the server down: "Nie dziala" although the first reply was cacheable
+# for a day (nothing is answered from the cache), and the earlier file is intact.
 click_button 53 20
 copied=$(copy_message_box)
 [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 without a server: $copied"

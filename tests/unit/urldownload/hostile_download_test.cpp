@@ -46,8 +46,8 @@ std::vector<HostileCase> Cases() {
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
          Flood(PatternBytes(64 * 1024))}}},
       {"TrickleOfOneByteASecond",
-       {{ReadRequest(), Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(100),
-                                1000)}}},
+       {{ReadRequest(),
+         Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(100), 1000)}}},
       {"SilentAfterTheHeaders",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}}},
       {"HeaderFlood", {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}}},
@@ -71,8 +71,9 @@ std::vector<HostileCase> Cases() {
          Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nshort"),
          Close()}}},
       {"ResetInTheMiddleOfTheBody",
-       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PatternBytes(5000)),
-         Pause(200), Reset()}}},
+       {{ReadRequest(),
+         Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PatternBytes(5000)), Pause(200),
+         Reset()}}},
   };
 }
 
@@ -98,13 +99,13 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
       "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
 
   const auto start = Clock::now();
-  const long status =
-      urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = kBoundMs});
+  const long status = urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
+                                                  {.transferTimeoutMs = kBoundMs});
   const auto took = Clock::now() - start;
-  std::printf("[ measure  ] %s: status 0x%08lX after %lld ms\n", GetParam().name,
-              static_cast<unsigned long>(status) & 0xFFFFFFFFul,
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  std::printf(
+      "[ measure  ] %s: status 0x%08lX after %lld ms\n", GetParam().name,
+      static_cast<unsigned long>(status) & 0xFFFFFFFFul,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
   EXPECT_NE(status, urldownload::kOk);
   EXPECT_LT(took, kAllowed);

@@ -28,12 +28,12 @@ TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
       {".metoda1.txt.Ab3xZ9.part", true},
       {".metoda1.txt.000000.part", true},
       {"metoda1.txt", false},
-      {".metoda1.txt.Ab3xZ.part", false},     // one suffix character short
-      {".metoda1.txt.Ab3xZ99.part", false},   // one too many
-      {".metoda1.txt.Ab-xZ9.part", false},    // not a suffix character
+      {".metoda1.txt.Ab3xZ.part", false},    // one suffix character short
+      {".metoda1.txt.Ab3xZ99.part", false},  // one too many
+      {".metoda1.txt.Ab-xZ9.part", false},   // not a suffix character
       {".metoda1.txt.Ab3xZ9.part2", false},
       {".metoda1.txt.Ab3xZ9.PART", false},
-      {".metoda2.txt.Ab3xZ9.part", false},    // another destination's
+      {".metoda2.txt.Ab3xZ9.part", false},  // another destination's
       {".xmetoda1.txt.Ab3xZ9.part", false},
       {"..metoda1.txt.Ab3xZ9.part", false},
       {".metoda1.txt.Ab3xZ9.part.part", false},
@@ -83,7 +83,8 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
     fs::last_write_time(dir / f.name, f.written);
   }
   fs::create_directory(dir / ".metoda1.txt.Folder.part");
-  fs::last_write_time(dir / ".metoda1.txt.Folder.part", old);
+  std::error_code ignored;  // wine cannot set a folder's time: the folder stays fresh there
+  fs::last_write_time(dir / ".metoda1.txt.Folder.part", old, ignored);
 
   urldownload::RemoveLeftoverTemporaries((dir / "metoda1.txt").string());
 

@@ -9,6 +9,7 @@
 #include <wininet.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,7 @@ TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeAndKeepsTheServicesFlags) {
       {"asynchronous", BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE,
        BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | kServerOnly},
       {"answers from the cache dropped",
-       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL |
-           BINDF_NO_UI,
+       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL | BINDF_NO_UI,
        BINDF_NO_UI | kServerOnly},
       {"already asked for", kServerOnly, kServerOnly},
   };
@@ -115,6 +115,30 @@ TEST(UrlmonDownload, StalledDownloadEndsAtTheOverallBound) {
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(UrlmonCallback, DeclaredBodyLengthIsTheLengthTheFileMustHave) {
+  struct Case {
+    const wchar_t* headers;
+    long long expected;
+  };
+  const Case cases[] = {
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 1000},
+      {L"HTTP/1.1 200 OK\r\ncontent-length:0\r\n", 0},
+      {L"HTTP/1.1 200 OK\r\nContent-Length:  42 \r\nContent-Encoding: identity\r\n", 42},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n", 5},
+      {L"HTTP/1.1 200 OK\r\nConnection: close\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Encoding: gzip\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 12a\r\n", -1},
+      {L"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n", -1},
+      {L"", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.headers)));
+    EXPECT_EQ(urldownload::DeclaredBodyLength(c.headers), c.expected);
+  }
+}
 
 // The user's cache folder of the URL download service, as the system names it.
 fs::path CacheFolder() {
@@ -129,8 +153,9 @@ fs::path CacheFolder() {
 std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& stem) {
   std::vector<fs::path> found;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(
-           folder, fs::directory_options::skip_permission_denied, error), end;
+  for (fs::recursive_directory_iterator
+           it(folder, fs::directory_options::skip_permission_denied, error),
+       end;
        !error && it != end; it.increment(error)) {
     if (it->path().filename().string().rfind(stem, 0) == 0) found.push_back(it->path());
   }
@@ -185,8 +210,8 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     ScriptedServer server(c.scripts);
     const std::string url = UrlOf(server, "/" + stem + ".txt");
     const fs::path dest = tmp.Path() / "metoda1.txt";
-    const long status =
-        urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = 2000});
+    const long status = urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
+                                                    {.transferTimeoutMs = 2000});
     EXPECT_EQ(status == urldownload::kOk, c.succeeds) << status;
     EXPECT_FALSE(InCache(url));
     EXPECT_FALSE(InCache(UrlOf(server, target)));
@@ -209,9 +234,19 @@ int ThreadCount() {
   return count;
 }
 
+// The number of open handles of this process: the system's count where it keeps
+// one (wine answers 0), else the handle values below 64 Ki that name a handle.
 int HandleCount() {
   DWORD count = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) {
+    return static_cast<int>(count);
+  }
+  int open = 0;
+  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
 }
 
 // Runs in a row leave no thread, handle or reference behind: the counts after 200
