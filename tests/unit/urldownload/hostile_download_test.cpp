@@ -17,6 +17,7 @@
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
+#include "wine.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -26,13 +27,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The overall bound these cases run with, and the time each may take at most: the
-// bound, the service's abort and the end of the server's script.
+// bound, the service's abort and the end of the server's script, with room for a
+// loaded machine.
 constexpr long kBoundMs = 3000;
 constexpr auto kAllowed = std::chrono::seconds(20);
+// Under wine the service goes on reading a body for as long as the socket has data
+// waiting, whatever the abort: it stops only once it catches up with the server.
+// Against a server on the same machine that writes as fast as memory allows, when
+// that happens is a race between two threads (measured 7 to 62 s with the bound at
+// 3 s on a loaded 2-core machine), so that row only has to end, before the test
+// runner's own limit. Across a network the service catches up at once: the paced
+// row holds it to the bound.
+constexpr auto kAllowedForWinesFlood = std::chrono::seconds(100);
 
 struct HostileCase {
   const char* name;
   std::vector<Script> scripts;
+  bool memorySpeedFlood = false;
 };
 
 std::vector<Script> Repeated(const Script& script, std::size_t times) {
@@ -42,9 +53,14 @@ std::vector<Script> Repeated(const Script& script, std::size_t times) {
 std::vector<HostileCase> Cases() {
   const std::string bigHeader = "X-Flood: " + PatternBytes(1000) + "\r\n";
   return {
+      // 64 KiB every 5 ms: a fast network's pace.
       {"EndlessBodyWithoutLength",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
-         Flood(PatternBytes(64 * 1024))}}},
+         Flood(PatternBytes(64 * 1024), 5)}}},
+      {"EndlessBodyAtMemorySpeed",
+       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+         Flood(PatternBytes(64 * 1024))}},
+       true},
       {"TrickleOfOneByteASecond",
        {{ReadRequest(),
          Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(100), 1000)}}},
@@ -108,7 +124,7 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
   EXPECT_NE(status, urldownload::kOk);
-  EXPECT_LT(took, kAllowed);
+  EXPECT_LT(took, GetParam().memorySpeedFlood && UnderWine() ? kAllowedForWinesFlood : kAllowed);
   EXPECT_EQ(ReadAll(dest), earlier);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(tmp_.Path())) {

@@ -182,6 +182,7 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     const char* name;
     std::vector<Script> scripts;
     bool succeeds;
+    bool aborted = false;
   };
   const Case cases[] = {
       {"success", {{ReadRequest(), Send(Ok("cached?", kCacheable)), Close()}}, true},
@@ -203,7 +204,8 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
          Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n" + kCacheable + "\r\n" +
               PatternBytes(50000)),
          HoldOpen(30000)}},
-       false},
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +218,13 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     EXPECT_FALSE(InCache(url));
     EXPECT_FALSE(InCache(UrlOf(server, target)));
     const auto files = FilesStartingWith(cache, stem);
+    if (c.aborted && UnderWine()) {
+      // Wine's service keeps the file of an aborted download open after the call
+      // returns (deleting it fails with a sharing violation for as long as the
+      // server holds the connection), so the file stays although no entry names
+      // it. Windows closes a binding's files when the binding ends.
+      continue;
+    }
     EXPECT_TRUE(files.empty()) << files.front().string();
   }
 }
