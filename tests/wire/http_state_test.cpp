@@ -18,7 +18,7 @@ std::string FirstRunRequest(std::uint16_t port) {
          std::to_string(port) +
          "\r\n"
          "Accept: text/html, */*\r\n"
-         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Network Components Library)\r\n"
          "\r\n";
 }
 
