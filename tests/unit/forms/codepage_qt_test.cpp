@@ -1,4 +1,4 @@
-#include "forms/codepage_qt.h"
+#include "forms/qt/codepage.h"
 
 #include <gtest/gtest.h>
 

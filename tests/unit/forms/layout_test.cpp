@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "forms/arithmetic.h"
-#include "forms/density.h"
-#include "forms/message_box_layout.h"
-#include "forms/start_request.h"
+#include "forms/rules/arithmetic.h"
+#include "forms/rules/density.h"
+#include "forms/rules/message_box_layout.h"
+#include "forms/rules/start_request.h"
 
 namespace {
 
