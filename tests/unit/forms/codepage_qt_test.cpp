@@ -1,6 +1,6 @@
-#include "forms/qt/codepage.h"
-
 #include <gtest/gtest.h>
+
+#include "forms/qt/codepage.h"
 
 namespace {
 
