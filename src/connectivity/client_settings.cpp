@@ -14,7 +14,9 @@ const std::pair<const char*, std::function<void(TIdHTTP&)>> kStoredSettings[] = 
     {"Request.ContentType", [](TIdHTTP& c) { c.Request.ContentType = "text/html"; }},
     {"Request.Accept", [](TIdHTTP& c) { c.Request.Accept = "text/html, */*"; }},
     {"Request.UserAgent",
-     [](TIdHTTP& c) { c.Request.UserAgent = "Mozilla/3.0 (compatible; Indy Library)"; }},
+     [](TIdHTTP& c) {
+       c.Request.UserAgent = "Mozilla/3.0 (compatible; Network Components Library)";
+     }},
     {"Request.ContentLength", [](TIdHTTP& c) { c.Request.ContentLength = -1; }},
     {"Request.ContentRangeStart", [](TIdHTTP& c) { c.Request.ContentRangeStart = 0; }},
     {"Request.ContentRangeEnd", [](TIdHTTP& c) { c.Request.ContentRangeEnd = 0; }},

@@ -1,9 +1,41 @@
 #include "forms/application.h"
 
 #include "forms/application_title.h"
-#include "forms/platform.h"
+#include "forms/backend.h"
 
 TApplication* Application = nullptr;
+
+TApplication::TApplication() : peer_(MakePeer(*this)), startShowCommand_(StartShowCommand) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  EndNow();
+  CloseToolkit(*peer_);
+  if (Application == this) Application = nullptr;
+  peer_.reset();  // the toolkit ends last
+}
+
+void TApplication::EndNow() {
+  // The end: hide what is still shown, destroy the windows (newest first).
+  std::vector<TForm*> shown;
+  for (const OwnedForm& owned : forms_) shown.push_back(owned.form.get());
+  HideForEnd(*peer_, shown);
+  DestroyForms();
+}
+
+void TApplication::Run() {
+  if (mainForm_ == nullptr || terminated_) return;
+  const TWindowState state = StartWindowState(startShowCommand_());
+  PrepareMainWindow(*peer_, *mainForm_, state);
+  mainForm_->ShowInState(state);
+  RunEventLoop(*peer_, terminated_);
+  terminated_ = true;
+}
+
+void TApplication::Terminate() { PostLoopEnd(*peer_, terminated_); }
+
+void TApplication::SetIcon(const char* const* xpm) { SetProgramIcon(*peer_, xpm); }
 
 const std::string& TApplication::Title() const { return ApplicationTitle(); }
 

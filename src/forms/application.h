@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/form.h"
+#include "forms/peer.h"
 
 // The application object: one per program, alive from the start until the end.
 // It holds the application title, reads the program path on demand, owns the
@@ -60,7 +61,7 @@ class TApplication {
   // Where the start show command comes from (the system, unless a test says).
   void SetStartShowCommandSource(std::function<int()> source);
 
-  // The window toolkit's part of the application object (defined by its backend).
+  // The window toolkit's part of the application object (see forms/peer.h).
   struct Peer;
 
  private:
@@ -72,7 +73,7 @@ class TApplication {
     std::function<void()> clearReference;
   };
 
-  std::unique_ptr<Peer> peer_;
+  PeerPtr<Peer> peer_;
   std::vector<OwnedForm> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -1,8 +1,8 @@
 #include "forms/application_title.h"
 
 #include "core/path_delimiters.h"
-#include "forms/platform.h"
-#include "forms/title.h"
+#include "forms/backend.h"
+#include "forms/rules/title.h"
 
 std::string ProgramTitle() {
   return DeriveApplicationTitle(ProgramPathInAnsi(), kPathDelimiters, IsAnsiLeadByte,

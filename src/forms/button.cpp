@@ -1,8 +1,23 @@
 #include "forms/button.h"
 
+#include "forms/backend.h"
 #include "forms/dispatch.h"
+#include "forms/rules/button_caption.h"
+
+TButton::TButton() : peer_(MakePeer(*this)) {}
+
+TButton::~TButton() = default;
 
 void TButton::SetName(std::string name) { name_ = std::move(name); }
+
+void TButton::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  ShowButtonCaption(*peer_, CaptionWithoutAccelerator(caption));
+}
+
+TRect TButton::Bounds() const { return ButtonBounds(*peer_); }
+
+void TButton::SetBounds(const TRect& bounds) { SetButtonBounds(*peer_, bounds); }
 
 void TButton::Click() {
   DispatchEvent(this, [this] {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/geometry.h"
+#include "forms/peer.h"
 
 // The root of the toolkit's objects; a click handler receives the object the
 // event came from.
@@ -44,12 +45,12 @@ class TButton : public TObject {
   // Runs OnClick as a click on the button would.
   void Click();
 
-  // The toolkit's button (defined by the window toolkit's backend).
+  // The toolkit's button (see forms/peer.h).
   struct Peer;
   Peer& GetPeer() const { return *peer_; }
 
  private:
-  std::unique_ptr<Peer> peer_;
+  PeerPtr<Peer> peer_;
   std::string name_;
   std::string caption_;
 };

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "forms/backend.h"
 #include "forms/error_box.h"
-#include "forms/error_text.h"
 #include "forms/exception_info.h"
-#include "forms/platform.h"
+#include "forms/rules/error_text.h"
 
 void ShowCurrentException() {
   CancelMouseCapture();

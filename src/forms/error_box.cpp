@@ -1,8 +1,8 @@
 #include "forms/error_box.h"
 
 #include "forms/application_title.h"
-#include "forms/error_text.h"
-#include "forms/platform.h"
+#include "forms/backend.h"
+#include "forms/rules/error_text.h"
 
 void ShowErrorBox(std::string_view message) {
   ShowStopBox(ApplicationTitle(), ErrorBoxText(message, IsAnsiLeadByte));

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "core/exception.h"
-#include "forms/platform.h"
+#include "forms/backend.h"
 
 namespace {
 

@@ -3,9 +3,30 @@
 #include <algorithm>
 
 #include "core/exception.h"
-#include "forms/density.h"
-#include "forms/form_backend.h"
-#include "forms/stored_description.h"
+#include "forms/backend.h"
+#include "forms/rules/control_extent.h"
+#include "forms/rules/density.h"
+#include "forms/rules/stored_description.h"
+
+namespace {
+
+int g_pixelsPerInchOverride = 0;
+
+}  // namespace
+
+int ScreenPixelsPerInch() {
+  return g_pixelsPerInchOverride > 0 ? g_pixelsPerInchOverride : SystemPixelsPerInch();
+}
+
+void SetScreenPixelsPerInchForTesting(int pixelsPerInch) {
+  g_pixelsPerInchOverride = pixelsPerInch;
+}
+
+std::string LoadStoredDescription(const std::string& name) {
+  std::optional<std::string> text = FindStoredDescription(name);
+  if (!text) throw Exception("Resource " + name + " not found");
+  return std::move(*text);
+}
 
 TSystemColour DescribedColour(const std::string& name) {
   if (name == "clBtnFace") return TSystemColour::BtnFace;
@@ -14,6 +35,14 @@ TSystemColour DescribedColour(const std::string& name) {
   if (name == "clWindowText") return TSystemColour::WindowText;
   throw Exception("Invalid property value: " + name);
 }
+
+TForm::TForm() : peer_(MakePeer(*this)) {}
+
+TForm::~TForm() { controls_.clear(); }  // the controls go before the window
+
+void TForm::ShowInState(TWindowState state) { ShowFormWindow(*peer_, state); }
+
+void TForm::Close() { CloseFormWindow(*peer_); }
 
 void TForm::PublishHandler(const std::string& name, TNotifyEvent handler) {
   handlers_[name] = std::move(handler);
@@ -74,5 +103,7 @@ void TForm::Build(const FormDescription& description) {
   std::vector<TButton*> inTabOrder;
   for (const auto& entry : order) inTabOrder.push_back(entry.second);
   SetTabOrder(*peer_, inTabOrder);
-  FinishLayout(*peer_);
+  std::vector<TRect> bounds;
+  for (const TButton* button : buttons) bounds.push_back(button->Bounds());
+  FinishLayout(*peer_, ControlsExtent(bounds));
 }

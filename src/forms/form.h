@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "forms/button.h"
-#include "forms/start_request.h"
+#include "forms/peer.h"
+#include "forms/rules/start_request.h"
 
 struct FormDescription;
 
@@ -40,7 +41,7 @@ class TForm : public TObject {
   // The button the description names so, or null.
   TButton* FindButton(std::string_view name) const;
 
-  // The toolkit's window (defined by the window toolkit's backend).
+  // The toolkit's window (see forms/peer.h).
   struct Peer;
   Peer& GetPeer() const { return *peer_; }
 
@@ -57,7 +58,7 @@ class TForm : public TObject {
  private:
   void Build(const FormDescription& description);
 
-  std::unique_ptr<Peer> peer_;
+  PeerPtr<Peer> peer_;
   std::vector<std::unique_ptr<TButton>> controls_;  // destroyed before the window
   std::map<std::string, TNotifyEvent> handlers_;
 };

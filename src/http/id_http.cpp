@@ -29,7 +29,51 @@ struct TIdHTTP::Impl {
   // False once an exchange on the open connection ended before its reply had been
   // read to the end: such a connection is never used again.
   bool connectionClean = false;
+
+  // The Cookie line of a request to host and path: the stored cookies that match,
+  // once the expired ones are gone.
+  std::string CookieLine(const std::string& requestHost, const std::string& path);
+
+  // The cookie step of a reply head: the cookies it sets go into the store (made
+  // on the first reply), as the request's origin allows.
+  void TakeCookies(const HeaderList& headers, const CookieOrigin& origin);
+
+  // A reply that is not a success: a challenge is noted for the next request, the
+  // body is read (its first bytes kept, under the shorter error-body read timeout)
+  // so that the connection can serve again, and the exchange fails with the reply's
+  // status line, code and kept body.
+  [[noreturn]] void FailReply(const ReplyHead& reply, ReplyOutcome outcome, const BodyPlan& plan,
+                              int maxLineLength);
 };
+
+std::string TIdHTTP::Impl::CookieLine(const std::string& requestHost, const std::string& path) {
+  if (!cookies) return {};
+  cookies->DropExpired(Now());
+  return cookies->CookieHeader(requestHost, path);
+}
+
+void TIdHTTP::Impl::TakeCookies(const HeaderList& headers, const CookieOrigin& origin) {
+  if (!cookies) cookies = std::make_unique<CookieStore>();
+  const std::int64_t now = Now();
+  for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
+    for (const std::string& value : headers.Values(name)) {
+      if (auto cookie = ParseSetCookie(value, origin, now)) cookies->Store(*cookie, now);
+    }
+  }
+}
+
+void TIdHTTP::Impl::FailReply(const ReplyHead& reply, ReplyOutcome outcome, const BodyPlan& plan,
+                              int maxLineLength) {
+  if (outcome == ReplyOutcome::kChallenge) {
+    TakeChallenge(credentials, reply.statusCode, reply.headers.Values("WWW-Authenticate"),
+                  reply.headers.Values("Proxy-Authenticate"));
+  }
+  std::string body;
+  connection.SetReadTimeout(httplimits::kErrorBodyReadTimeoutMs);
+  ReadBody(connection, plan, maxLineLength, KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
+  connectionClean = true;
+  throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
+}
 
 TIdHTTP::TIdHTTP() : impl_(std::make_unique<Impl>()) {}
 TIdHTTP::~TIdHTTP() { Disconnect(); }
@@ -75,11 +119,7 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
   Request.ContentLength = -1;
 
   const CookieOrigin origin{parts.host, parts.path + parts.document};
-  std::string cookieLine;
-  if (AllowCookies && s.cookies) {
-    s.cookies->DropExpired(Now());
-    cookieLine = s.cookies->CookieHeader(parts.host, parts.path);
-  }
+  const std::string cookieLine = AllowCookies ? s.CookieLine(parts.host, parts.path) : "";
   const std::string head = BuildRequestHead({
       .target = parts.Target(),
       .protocolVersion = ProtocolVersion == TIdHTTPProtocolVersion::pv1_0 ? "1.0" : "1.1",
@@ -120,15 +160,7 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
     HeadBudget headBudget(httplimits::kMaxHeaderBlockBytes);
     do {
       reply = ReadReplyHead(connection, MaxLineLength, headBudget);
-      if (AllowCookies) {
-        if (!s.cookies) s.cookies = std::make_unique<CookieStore>();
-        const std::int64_t now = Now();
-        for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
-          for (const std::string& value : reply.headers.Values(name)) {
-            if (auto cookie = ParseSetCookie(value, origin, now)) s.cookies->Store(*cookie, now);
-          }
-        }
-      }
+      if (AllowCookies) s.TakeCookies(reply.headers, origin);
     } while (reply.statusCode == 100);
     lastHeaders = reply.headers;
 
@@ -137,22 +169,10 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
     }
     const ReplyOutcome outcome = DecideOutcome(reply.statusCode, reply.headers);
     const BodyPlan plan = PlanBody(reply.statusCode, reply.headers);
-    if (outcome == ReplyOutcome::kSuccess) {
-      if (announced && plan.rule == BodyRule::kLength) announced(plan.length);
-      ReadBody(connection, plan, MaxLineLength, sink);
-      s.connectionClean = true;
-    } else {
-      if (outcome == ReplyOutcome::kChallenge) {
-        TakeChallenge(s.credentials, reply.statusCode, reply.headers.Values("WWW-Authenticate"),
-                      reply.headers.Values("Proxy-Authenticate"));
-      }
-      std::string body;
-      connection.SetReadTimeout(httplimits::kErrorBodyReadTimeoutMs);
-      ReadBody(connection, plan, MaxLineLength,
-               KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
-      s.connectionClean = true;
-      throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
-    }
+    if (outcome != ReplyOutcome::kSuccess) s.FailReply(reply, outcome, plan, MaxLineLength);
+    if (announced && plan.rule == BodyRule::kLength) announced(plan.length);
+    ReadBody(connection, plan, MaxLineLength, sink);
+    s.connectionClean = true;
   } catch (const EIdMaxHeaderSizeExceeded&) {
     settle();
     connection.Disconnect();  // the rest of the flood stays unread

@@ -20,7 +20,7 @@ struct CredentialSlots;
 struct TIdHTTPRequestSettings {
   std::string ContentType;
   std::string Accept = "text/html, */*";
-  std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  std::string UserAgent = "Mozilla/3.0 (compatible; Network Components Library)";
   long long ContentLength = -1;
   long long ContentRangeStart = 0;
   long long ContentRangeEnd = 0;

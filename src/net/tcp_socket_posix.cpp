@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "net/errors.h"
+#include "net/ipv4_lookup.h"
 #include "net/socket_errors.h"
 #include "net/socket_errors_posix.h"
 #include "net/tcp_socket.h"
@@ -41,18 +42,7 @@ int FinishConnect(int fd, int timeoutMs) {
 }  // namespace
 
 Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  errno = 0;
-  const int gai = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (gai != 0) throw EIdSocketError(SocketErrorFromGai(gai, errno));
-  if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
-  sockaddr_in addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  addr.sin_port = htons(port);
+  const sockaddr_in addr = LookUpIPv4(host, port);
 
   // Connecting without blocking, so that the wait is ours to bound; the socket is
   // blocking again afterwards.
@@ -96,3 +86,6 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
 }
 
 }  // namespace tcp_socket
+
+// errno tells what the system call behind a failed look-up ran into.
+int LookUpErrorCode(int result) { return SocketErrorFromGai(result, errno); }

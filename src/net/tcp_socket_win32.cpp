@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "net/errors.h"
+#include "net/ipv4_lookup.h"
 #include "net/socket_errors.h"
 #include "net/tcp_socket.h"
 
@@ -65,18 +66,7 @@ int FinishConnect(SOCKET s, int timeoutMs) {
 
 Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
   EnsureSocketsLibrary();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  // getaddrinfo returns the Windows Sockets code itself (11001, 11002, ...).
-  const int gai = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (gai != 0) throw EIdSocketError(gai);
-  if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
-  sockaddr_in addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  addr.sin_port = htons(port);
+  const sockaddr_in addr = LookUpIPv4(host, port);
 
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw EIdSocketError(WSAGetLastError());
@@ -129,3 +119,6 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
 }
 
 }  // namespace tcp_socket
+
+// getaddrinfo returns the Windows Sockets code itself (11001, 11002, ...).
+int LookUpErrorCode(int result) { return result; }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "forms/stored_description.h"
+#include "forms/rules/stored_description.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -17,7 +17,7 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/dispatch.h"
-#include "forms/form_qt.h"
+#include "forms/qt/form.h"
 #include "forms/message_box.h"
 #include "forms/startup.h"
 #include "modal_helpers.h"

@@ -13,9 +13,9 @@
 #include "Unit1.h"
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/button_qt.h"
-#include "forms/density.h"
-#include "forms/form_qt.h"
+#include "forms/qt/button.h"
+#include "forms/rules/density.h"
+#include "forms/qt/form.h"
 #include "modal_helpers.h"
 
 namespace {

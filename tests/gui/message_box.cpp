@@ -12,11 +12,11 @@
 
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/clipboard_qt.h"
-#include "forms/codepage_qt.h"
+#include "forms/qt/clipboard.h"
+#include "forms/qt/codepage.h"
 #include "forms/dispatch.h"
 #include "forms/error_box.h"
-#include "forms/message_box_qt.h"
+#include "forms/qt/message_box.h"
 #include "modal_helpers.h"
 
 namespace {

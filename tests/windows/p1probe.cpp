@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/error_text.h"
-#include "forms/message_box_layout.h"
+#include "forms/rules/error_text.h"
+#include "forms/rules/message_box_layout.h"
 
 namespace {
 

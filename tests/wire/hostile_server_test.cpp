@@ -47,8 +47,6 @@ struct HostileRow {
 // Rows show by name in test listings.
 void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
 
-std::string Head(const std::string& statusAndHeaders) { return statusAndHeaders + "\r\n\r\n"; }
-
 // A 200 reply with body "ok" whose header block counts exactly size bytes as the
 // client counts it (each line with two bytes for its line break).
 std::string ReplyWithHeadOfSize(std::size_t size) {
@@ -203,7 +201,7 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   method2.Client().ExchangeTimeoutMs = kTableExchangeMs;
   method2.Client().ConnectTimeoutMs = kTableConnectMs;
   const std::uint16_t port = row.stuckConnect ? stuck->Port() : server.Port();
-  const wire::Outcome out = wire::Run(method2, wire::Url(port), kShown);
+  const wire::Outcome out = wire::Run(method2, LoopbackUrl(port), kShown);
 
   EXPECT_LT(out.elapsed, row.bound);
   if (row.errorClass.empty()) {
@@ -217,7 +215,7 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   }
 
   if (row.nextCookie) {
-    ASSERT_TRUE(wire::Run(method2, wire::Url(port)).ok);
+    ASSERT_TRUE(wire::Run(method2, LoopbackUrl(port)).ok);
     ASSERT_TRUE(server.WaitUntilDone());
     const std::string next = server.Requests().back();
     EXPECT_EQ(CookieLine(next), *row.nextCookie);

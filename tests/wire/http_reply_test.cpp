@@ -32,8 +32,6 @@ struct ReplyCase {
   const char* wineBody = nullptr;
 };
 
-std::string Head(const std::string& statusAndHeaders) { return statusAndHeaders + "\r\n\r\n"; }
-
 std::vector<ReplyCase> Cases() {
   const std::string big = PatternBytes(100000);
   return {
@@ -247,7 +245,7 @@ std::vector<ReplyCase> Cases() {
 void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
   ScriptedServer server({c.script}, delivery);
   Method2Client method2;
-  const Outcome out = wire::Run(method2, wire::Url(server.Port()), c.keep);
+  const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), c.keep);
   if (c.wineBody != nullptr && UnderWine() && out.ok) {
     EXPECT_EQ(out.body, c.wineBody);
   } else if (c.errorClass.empty()) {
@@ -315,7 +313,7 @@ TEST(HttpReplies, WholeBodyFormReturnsEveryByte) {
     ScriptedServer server({c.script});
     Method2Client method2;
     std::string body;
-    EXPECT_NO_THROW(body = method2.Client().Get(wire::Url(server.Port())));
+    EXPECT_NO_THROW(body = method2.Client().Get(LoopbackUrl(server.Port())));
     EXPECT_EQ(body, c.expected);
     EXPECT_LT(body.capacity(), 2 * c.expected.size() + 1024);
   }
@@ -328,11 +326,11 @@ TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
       {ReadRequest(), Send(Head("HTTP/1.1 503 Busy") + PatternBytes(3 << 20)), Close()},
   });
   Method2Client method2;
-  Outcome out = wire::Run(method2, wire::Url(server.Port()));
+  Outcome out = wire::Run(method2, LoopbackUrl(server.Port()));
   EXPECT_EQ(out.errorCode, 404);
   EXPECT_EQ(out.errorBody, "not here!");
   // A failing body is read whole but kept only up to the bound.
-  out = wire::Run(method2, wire::Url(server.Port()));
+  out = wire::Run(method2, LoopbackUrl(server.Port()));
   EXPECT_EQ(out.message, "HTTP/1.1 503 Busy");
   EXPECT_EQ(out.errorBody, PatternBytes(httplimits::kMaxKeptErrorBody));
 }
@@ -340,7 +338,7 @@ TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
 TEST(HttpReplies, SilentFailingBodyTimesOutAfterAboutTwoSeconds) {
   ScriptedServer server({{ReadRequest(), Send(Head("HTTP/1.1 404 Not Found")), HoldOpen(20000)}});
   Method2Client method2;
-  const Outcome out = wire::Run(method2, wire::Url(server.Port()));
+  const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()));
   EXPECT_EQ(out.message, "Read Timeout");
   EXPECT_GE(out.elapsed.count(), 1900);
   EXPECT_LT(out.elapsed.count(), 20000);
@@ -353,7 +351,7 @@ TEST(HttpReplies, ConnectionRefusedIsASocketError) {
     port = server.Port();
   }  // nothing listens there any more
   Method2Client method2;
-  const Outcome out = wire::Run(method2, wire::Url(port));
+  const Outcome out = wire::Run(method2, LoopbackUrl(port));
   EXPECT_EQ(out.errorClass, "EIdSocketError");
   EXPECT_EQ(out.message, "Socket Error # 10061\r\nConnection refused.");
 }

@@ -18,7 +18,7 @@ std::string FirstRunRequest(std::uint16_t port) {
          std::to_string(port) +
          "\r\n"
          "Accept: text/html, */*\r\n"
-         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Network Components Library)\r\n"
          "\r\n";
 }
 
@@ -31,7 +31,7 @@ Script Reply(const std::string& head, const std::string& body = "") {
 TEST(HttpState, FirstRunSendsExactlyTheTestRequest) {
   ScriptedServer server({Reply("HTTP/1.1 200 OK", "x")});
   Method2Client method2;
-  ASSERT_TRUE(wire::Run(method2, wire::Url(server.Port())).ok);
+  ASSERT_TRUE(wire::Run(method2, LoopbackUrl(server.Port())).ok);
   ASSERT_TRUE(server.WaitUntilDone());
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0], FirstRunRequest(server.Port()));
@@ -53,7 +53,7 @@ TEST(HttpState, CookiesAndBasicCredentialGoBackOnLaterRuns) {
       Reply("HTTP/1.1 200 OK", "ok"),
   });
   Method2Client method2;
-  const std::string url = wire::Url(server.Port());
+  const std::string url = LoopbackUrl(server.Port());
   EXPECT_EQ(wire::Run(method2, url).message, "HTTP/1.1 404 Not Found");
   EXPECT_EQ(wire::Run(method2, url).message, "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(wire::Run(method2, url).body, "ok");
@@ -75,7 +75,7 @@ TEST(HttpState, ProxyChallengeFillsTheProxyCredential) {
       Reply("HTTP/1.1 200 OK"),
   });
   Method2Client method2;
-  const std::string url = wire::Url(server.Port());
+  const std::string url = LoopbackUrl(server.Port());
   EXPECT_EQ(wire::Run(method2, url).errorCode, 407);
   EXPECT_TRUE(wire::Run(method2, url).ok);
   ASSERT_TRUE(server.WaitUntilDone());
@@ -91,7 +91,7 @@ TEST(HttpState, KeptConnectionIsClosedJustBeforeTheNextRunConnects) {
       {ReadRequest(), Send(reply), WaitForClientClose(10000)},
   });
   Method2Client method2;
-  const std::string url = wire::Url(server.Port());
+  const std::string url = LoopbackUrl(server.Port());
   ASSERT_TRUE(wire::Run(method2, url).ok);
   EXPECT_EQ(server.ConnectionsAccepted(), 1u);
   ASSERT_TRUE(wire::Run(method2, url).ok);
@@ -125,7 +125,7 @@ TEST(HttpState, PersistenceRuleClosesOrKeeps) {
     ScriptedServer server(
         {{ReadRequest(), Send(c.reply), c.keptOpen ? WaitForClientClose(10000) : Close()}});
     Method2Client method2;
-    EXPECT_TRUE(wire::Run(method2, wire::Url(server.Port())).errorClass !=
+    EXPECT_TRUE(wire::Run(method2, LoopbackUrl(server.Port())).errorClass !=
                 "EIdConnClosedGracefully");
     EXPECT_EQ(method2.Client().Connected(), c.keptOpen);
     method2.Client().Disconnect();
@@ -145,7 +145,7 @@ TEST(HttpState, HostStepReusesOnlyAFinishedConnection) {
       {ReadRequest(), Send(reply), WaitForClientClose()},
   });
   TIdHTTP client;
-  const std::string url = wire::Url(server.Port());
+  const std::string url = LoopbackUrl(server.Port());
   client.SetHost("127.0.0.1");
   EXPECT_EQ(client.Get(url), "ok");
   EXPECT_EQ(client.Get(url), "ok");  // same connection
@@ -158,7 +158,7 @@ TEST(HttpState, HostStepReusesOnlyAFinishedConnection) {
        HoldOpen(5000)},
       {ReadRequest(), Send(reply), WaitForClientClose()},
   });
-  const std::string url2 = wire::Url(second.Port());
+  const std::string url2 = LoopbackUrl(second.Port());
   client.SetHost("127.0.0.1");
   EXPECT_THROW(client.Get(url2, [](std::string_view) { throw Exception("enough"); }), Exception);
   EXPECT_EQ(client.Get(url2), "ok");

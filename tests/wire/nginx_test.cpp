@@ -132,7 +132,7 @@ class NginxTest : public testing::Test {
     }
   }
 
-  std::string Url(const std::string& path) { return wire::Url(port_, path); }
+  std::string Url(const std::string& path) { return LoopbackUrl(port_, path); }
   // The access log once it holds at least `lines` lines; nginx writes a request's
   // line only after its reply has gone out, so the last one may still be on its way.
   std::string AccessLog(std::size_t lines) {

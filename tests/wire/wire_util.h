@@ -8,12 +8,9 @@
 #include "core/exception.h"
 #include "http/errors.h"
 #include "http/id_http.h"
+#include "loopback.h"
 
 namespace wire {
-
-inline std::string Url(std::uint16_t port, const std::string& path = "/testy/metoda2.txt") {
-  return "http://127.0.0.1:" + std::to_string(port) + path;
-}
 
 // What one GET came to: the body kept, or the error's kind and message.
 struct Outcome {

@@ -1,4 +1,4 @@
-#include "forms/stored_description.h"
+#include "forms/rules/stored_description.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "forms/codepage_qt.h"
-
 #include <gtest/gtest.h>
+
+#include "forms/qt/codepage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "forms/codepage.h"
+#include "forms/rules/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/error_text.h"
+#include "forms/rules/error_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "forms/arithmetic.h"
-#include "forms/density.h"
-#include "forms/message_box_layout.h"
-#include "forms/start_request.h"
+#include "forms/rules/arithmetic.h"
+#include "forms/rules/density.h"
+#include "forms/rules/message_box_layout.h"
+#include "forms/rules/start_request.h"
 
 namespace {
 
@@ -11,9 +11,18 @@ TEST(Arithmetic, MulDivRoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, result;
   } const cases[] = {
-      {11, 120, 96, 14}, {-11, 120, 96, -14}, {13, 10, 8, 16}, {12, 10, 8, 15},
-      {16, 14, 8, 28},   {7, 50, 4, 88},      {6, 50, 4, 75},  {1, 1, 2, 1},
-      {-1, 1, 2, -1},    {5, 1, -2, -3},      {0, 5, 7, 0},    {11, 144, 96, 17},
+      {11, 120, 96, 14},    // 13.75
+      {-11, 120, 96, -14},  // -13.75
+      {13, 10, 8, 16},      // 16.25
+      {12, 10, 8, 15},      // 15 exactly
+      {16, 14, 8, 28},      // 28 exactly
+      {7, 50, 4, 88},       // 87.5: half away from zero
+      {6, 50, 4, 75},       // 75 exactly
+      {1, 1, 2, 1},         // 0.5
+      {-1, 1, 2, -1},       // -0.5
+      {5, 1, -2, -3},       // -2.5, negative divisor
+      {0, 5, 7, 0},         // zero
+      {11, 144, 96, 17},    // 16.5
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
@@ -21,11 +30,19 @@ TEST(Arithmetic, MulDivRoundsHalvesAwayFromZero) {
 }
 
 TEST(Density, FontHeightFollowsTheScreen) {
-  EXPECT_EQ(ScaleFontHeight(-11, 96), -11);
-  EXPECT_EQ(ScaleFontHeight(-11, 120), -14);
-  EXPECT_EQ(ScaleFontHeight(-11, 144), -17);
-  EXPECT_EQ(ScaleFontHeight(-11, 72), -8);
-  EXPECT_EQ(ScaleFontHeight(11, 120), 14);
+  struct Case {
+    int height, pixelsPerInch, scaled;
+  } const cases[] = {
+      {-11, 96, -11},   // the design density: unchanged
+      {-11, 120, -14},  // 125 %
+      {-11, 144, -17},  // 150 %
+      {-11, 72, -8},    // below the design density
+      {11, 120, 14},    // a cell height scales alike
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaleFontHeight(c.height, c.pixelsPerInch), c.scaled)
+        << c.height << " at " << c.pixelsPerInch;
+  }
 }
 
 TEST(Density, ControlEdgesScaledThenDifferenced) {
@@ -50,9 +67,14 @@ TEST(Density, ControlEdgesScaledThenDifferenced) {
 
 TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
   const std::pair<int, TWindowState> cases[] = {
-      {0, TWindowState::wsNormal},    {1, TWindowState::wsNormal},  {2, TWindowState::wsNormal},
-      {3, TWindowState::wsMaximized}, {6, TWindowState::wsNormal},  {7, TWindowState::wsMinimized},
-      {10, TWindowState::wsNormal},   {-1, TWindowState::wsNormal},
+      {0, TWindowState::wsNormal},     // hide
+      {1, TWindowState::wsNormal},     // show normal
+      {2, TWindowState::wsNormal},     // show minimised (activated)
+      {3, TWindowState::wsMaximized},  // show maximised
+      {6, TWindowState::wsNormal},     // minimise
+      {7, TWindowState::wsMinimized},  // show minimised without activating
+      {10, TWindowState::wsNormal},    // the default
+      {-1, TWindowState::wsNormal},    // none known
   };
   for (const auto& [command, state] : cases) EXPECT_EQ(StartWindowState(command), state) << command;
 }
@@ -107,11 +129,19 @@ TEST(MessageBoxLayout, PlacesTextAndButton) {
 TEST(MessageBoxLayout, CentredOnTheScreen) {
   EXPECT_EQ(MessageTextWrapWidth(1024), 512);
   EXPECT_EQ(MessageTextWrapWidth(1023), 511);
-  EXPECT_EQ(CentreOnScreen(TRect{0, 0, 1024, 768}, TSize{101, 80}), (TPoint{461, 344}));
-  EXPECT_EQ(CentreOnScreen(TRect{1024, 0, 800, 600}, TSize{100, 100}), (TPoint{1374, 250}));
-  // Never left of or above the screen's origin.
-  EXPECT_EQ(CentreOnScreen(TRect{0, 0, 640, 480}, TSize{700, 500}), (TPoint{0, 0}));
-  EXPECT_EQ(CentreOnScreen(TRect{1024, 0, 640, 480}, TSize{700, 500}), (TPoint{1024, 0}));
+  struct Case {
+    const char* name;
+    TRect screen;
+    TSize box;
+    TPoint corner;
+  } const cases[] = {
+      {"primary screen", {0, 0, 1024, 768}, {101, 80}, {461, 344}},
+      {"second screen", {1024, 0, 800, 600}, {100, 100}, {1374, 250}},
+      // Never left of or above the screen's origin.
+      {"box larger than the screen", {0, 0, 640, 480}, {700, 500}, {0, 0}},
+      {"box larger than the second screen", {1024, 0, 640, 480}, {700, 500}, {1024, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CentreOnScreen(c.screen, c.box), c.corner) << c.name;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "forms/title.h"
+#include "forms/rules/title.h"
 
 #include <gtest/gtest.h>
 
-#include "forms/codepage.h"
+#include "forms/rules/codepage.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ RequestHeadFields FirstRunFields() {
   f.contentType = "text/html";
   f.host = "TestHost.Example";
   f.accept = "text/html, */*";
-  f.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  f.userAgent = "Mozilla/3.0 (compatible; Network Components Library)";
   return f;
 }
 
@@ -23,7 +23,7 @@ TEST(RequestHead, FirstRunIsExactlyTheRequestLineFourHeadersAndAnEmptyLine) {
             "Content-Type: text/html\r\n"
             "Host: TestHost.Example\r\n"
             "Accept: text/html, */*\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+            "User-Agent: Mozilla/3.0 (compatible; Network Components Library)\r\n"
             "\r\n");
 }
 
@@ -37,7 +37,7 @@ TEST(RequestHead, CredentialsComeAfterUserAgentAndCookieLast) {
             "Content-Type: text/html\r\n"
             "Host: TestHost.Example\r\n"
             "Accept: text/html, */*\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+            "User-Agent: Mozilla/3.0 (compatible; Network Components Library)\r\n"
             "Authorization: Basic Og==\r\n"
             "Proxy-Authorization: Basic Og==\r\n"
             "Cookie: a=1; b=2\r\n"

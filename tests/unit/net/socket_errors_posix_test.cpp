@@ -36,14 +36,22 @@ TEST(SocketErrorMapping, ErrnoToSocketCodes) {
 }
 
 TEST(SocketErrorMapping, ResolverResultsToSocketCodes) {
-  EXPECT_EQ(SocketErrorFromGai(EAI_NONAME, 0), 11001);
-  EXPECT_EQ(SocketErrorFromGai(EAI_NODATA, 0), 11001);
-  EXPECT_EQ(SocketErrorFromGai(EAI_ADDRFAMILY, 0), 11001);
-  EXPECT_EQ(SocketErrorFromGai(EAI_AGAIN, 0), 11002);
-  EXPECT_EQ(SocketErrorFromGai(EAI_FAIL, 0), 11003);
-  EXPECT_EQ(SocketErrorFromGai(EAI_MEMORY, 0), 10055);
-  EXPECT_EQ(SocketErrorFromGai(EAI_SYSTEM, ECONNREFUSED), 10061);
-  EXPECT_EQ(SocketErrorFromGai(EAI_SYSTEM, 0), 11003);
-  EXPECT_EQ(SocketErrorFromGai(EAI_FAMILY, 0), 10047);
-  EXPECT_EQ(SocketErrorFromGai(EAI_OVERFLOW, 0), 11003);
+  struct Case {
+    const char* name;
+    int result;
+    int sysErrno;
+    int code;
+  } const cases[] = {
+      {"EAI_NONAME", EAI_NONAME, 0, 11001},
+      {"EAI_NODATA", EAI_NODATA, 0, 11001},
+      {"EAI_ADDRFAMILY", EAI_ADDRFAMILY, 0, 11001},
+      {"EAI_AGAIN", EAI_AGAIN, 0, 11002},
+      {"EAI_FAIL", EAI_FAIL, 0, 11003},
+      {"EAI_MEMORY", EAI_MEMORY, 0, 10055},
+      {"EAI_SYSTEM with ECONNREFUSED", EAI_SYSTEM, ECONNREFUSED, 10061},
+      {"EAI_SYSTEM without errno", EAI_SYSTEM, 0, 11003},
+      {"EAI_FAMILY", EAI_FAMILY, 0, 10047},
+      {"EAI_OVERFLOW", EAI_OVERFLOW, 0, 11003},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SocketErrorFromGai(c.result, c.sysErrno), c.code) << c.name;
 }

@@ -1,0 +1,150 @@
+#pragma once
+
+// The window layer's backend contract: everything a window-toolkit backend
+// defines, and all that the shared code (forms/*.cpp) asks of it. A backend is the
+// folder whose files define these functions: forms/qt/ (Qt 6, Linux) and
+// forms/win32/ (user32/gdi32, Windows). The pure rules in forms/rules/ ask
+// nothing of a backend.
+
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "forms/application.h"
+#include "forms/button.h"
+#include "forms/form.h"
+#include "forms/geometry.h"
+#include "forms/rules/start_request.h"
+#include "forms/rules/stored_description.h"
+
+// ---- The operating system and the compiler ------------------------------------
+
+// The address the calling function will return to, which tells the module that
+// called it. A macro: it must expand inside that function.
+#define P1_RETURN_ADDRESS() __builtin_return_address(0)
+
+// The readable name of a type, demangled where the runtime can. (Both builds use
+// the GNU C++ runtime: defined once, in forms/gnu_runtime.cpp.)
+std::string ReadableTypeName(const std::type_info& type);
+
+// The type of the exception being handled; nullptr when there is none or the
+// runtime cannot tell. (forms/gnu_runtime.cpp.)
+const std::type_info* CurrentExceptionType();
+
+// Lead bytes of the system's ANSI code page (Windows-1252 on Linux: none).
+bool IsAnsiLeadByte(unsigned char c);
+
+// Lower-cases one single-byte character of the ANSI code page.
+unsigned char AnsiCharLower(unsigned char c);
+
+// The full path of the running program's executable file, read anew on every
+// call, as the file system spells it (bytes, not converted); empty when the
+// system cannot tell.
+std::string ReadProgramPath();
+
+// The same path in the program's ANSI code page.
+std::string ProgramPathInAnsi();
+
+// The show command the program was started with (kShowNormal where the system
+// has none).
+int StartShowCommand();
+
+// The file name, without folder, of the module (executable or shared library)
+// that holds address, in the ANSI code page; the executable's name when unknown.
+std::string ModuleFileName(const void* address);
+
+// ---- The application object (forms/application.cpp) ---------------------------
+
+// Readies the window toolkit for the program (Windows: loads the program icon and
+// creates the hidden window that carries the taskbar entry). Throws Exception
+// when it cannot.
+TApplication::Peer* MakePeer(TApplication& owner);
+// Ends what the toolkit keeps for the program, last of all.
+void DestroyPeer(TApplication::Peer* peer) noexcept;
+
+// Stops what can still call into the application object (queued calls, the
+// taskbar window), before it is gone.
+void CloseToolkit(TApplication::Peer& peer);
+
+// Hides, for the end, whatever the program still shows, the given windows too.
+void HideForEnd(TApplication::Peer& peer, const std::vector<TForm*>& forms);
+
+// Readies the main window for its first showing in state (Windows: the taskbar
+// entry shows, the window gets the program icon).
+void PrepareMainWindow(TApplication::Peer& peer, TForm& main, TWindowState state);
+
+// Runs the event loop until the program is told to end or terminated is set.
+void RunEventLoop(TApplication::Peer& peer, const bool& terminated);
+
+// Asks the loop to end once the events already waiting are handled; sets
+// terminated then where the toolkit can.
+void PostLoopEnd(TApplication::Peer& peer, bool& terminated);
+
+// The program icon, as an XPM picture (ignored where the program carries it).
+void SetProgramIcon(TApplication::Peer& peer, const char* const* xpm);
+
+// ---- A window (forms/form.cpp) -------------------------------------------------
+
+TForm::Peer* MakePeer(TForm& owner);
+void DestroyPeer(TForm::Peer* peer) noexcept;  // after the window's controls
+
+// The primary screen's logical pixels per inch.
+int SystemPixelsPerInch();
+
+// The stored description kept with the program under name, as text; nothing
+// when there is none.
+std::optional<std::string> FindStoredDescription(const std::string& name);
+
+// Makes the window (hidden) with the description's name, caption, place, outer
+// size, colours and font; fontHeight is the font height for this screen.
+void BuildWindow(TForm::Peer& window, const FormDescription& description, int fontHeight);
+
+// The height of the digit "0" in the window's font, in pixels.
+int MeasureTextHeight(const TForm::Peer& window);
+
+// Puts a button (its caption and bounds set) into the window's client area.
+void AdoptControl(TForm::Peer& window, TButton& control);
+
+// Orders the focus chain; the first gets the focus when the window opens.
+void SetTabOrder(TForm::Peer& window, const std::vector<TButton*>& inTabOrder);
+
+// Ends the building: the scroll range covers extent (the controls' area), the
+// window has its stored outer size.
+void FinishLayout(TForm::Peer& window, TSize extent);
+
+void ShowFormWindow(TForm::Peer& window, TWindowState state);
+// As the window's close button would.
+void CloseFormWindow(TForm::Peer& window);
+
+// ---- A button (forms/button.cpp) ----------------------------------------------
+
+TButton::Peer* MakePeer(TButton& owner);
+void DestroyPeer(TButton::Peer* peer) noexcept;
+
+// The caption as shown: UTF-8, every "&" already doubled.
+void ShowButtonCaption(TButton::Peer& button, const std::string& shown);
+TRect ButtonBounds(const TButton::Peer& button);
+void SetButtonBounds(TButton::Peer& button, const TRect& bounds);
+
+// ---- The boxes (forms/error_box.cpp, forms/message_box.cpp) -------------------
+
+// The message box (see ShowMessageBox) with this caption and text (ANSI, no zero
+// byte); returns when it is closed.
+void ShowMessageForm(const std::string& caption, const std::string& text);
+
+// The stop box: stop icon, caption, text (ANSI; it ends before its first zero
+// byte) and one "OK" button; modal, returns when it is closed.
+void ShowStopBox(const std::string& caption, const std::string& text);
+
+// Cancels a mouse capture in force (a button held down, say).
+void CancelMouseCapture();
+
+// ---- Start-up (forms/startup.cpp) ---------------------------------------------
+
+// See forms/startup.h: the toolkit's fatal messages end the program with status 1.
+void InstallFatalMessageHandler();
+
+// Shows the "Application Error" text of a failed start: in the box when a screen
+// is open, on standard error otherwise.
+void ShowStartupFailure(const std::string& text);

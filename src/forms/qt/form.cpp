@@ -1,0 +1,194 @@
+#include "forms/qt/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QScrollArea>
+#include <cstdlib>
+
+#include "core/exception.h"
+#include "forms/backend.h"
+#include "forms/qt/button.h"
+#include "forms/rules/density.h"
+
+namespace {
+
+// Typefaces of the stored descriptions that this system lacks, and the nearest
+// one it has: "MS Sans Serif" is a small sans-serif face; DejaVu Sans is the
+// sans-serif face every Debian desktop has (fonts-dejavu-core).
+QString NearestFamily(const QString& family) {
+  if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0) {
+    return QStringLiteral("DejaVu Sans");
+  }
+  return family;
+}
+
+// The system colours, from the toolkit's palette.
+QColor SystemColour(TSystemColour colour) {
+  const QPalette system = QApplication::palette();
+  switch (colour) {
+    case TSystemColour::BtnFace:
+      return system.color(QPalette::Button);
+    case TSystemColour::BtnText:
+      return system.color(QPalette::ButtonText);
+    case TSystemColour::Window:
+      return system.color(QPalette::Base);
+    case TSystemColour::WindowText:
+      break;
+  }
+  return system.color(QPalette::WindowText);
+}
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+int SystemPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? qRound(screen->logicalDotsPerInchY()) : kDesignPixelsPerInch;
+}
+
+std::optional<std::string> FindStoredDescription(const std::string& name) {
+  QFile file(QStringLiteral(":/descriptions/") + FromUtf8(name));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QtFormWindow::QtFormWindow(TForm& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setObjectName(QStringLiteral("ScrollArea"));
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setFocusPolicy(Qt::NoFocus);
+  scrollArea_->setWidgetResizable(true);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setAutoFillBackground(true);
+  client_->setBackgroundRole(QPalette::Window);
+  scrollArea_->setWidget(client_);
+  scrollArea_->setGeometry(rect());
+}
+
+void QtFormWindow::SetScrollRange(TSize extent) {
+  client_->setMinimumSize(extent.width, extent.height);
+}
+
+void QtFormWindow::FitOuterSize() {
+  // The frame is known only once a window manager has framed the window (never
+  // without one).
+  if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
+  const QSize frameExtra = frameGeometry().size() - geometry().size();
+  if (frameExtra.width() <= 0 && frameExtra.height() <= 0) return;
+  outerSizeFitted_ = true;
+  resize(storedOuterSize_ - frameExtra);
+}
+
+void QtFormWindow::closeEvent(QCloseEvent* event) {
+  // Closing is never refused.
+  event->accept();
+  if (owner_.OnClose) owner_.OnClose();
+}
+
+bool QtFormWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Resize:
+      scrollArea_->setGeometry(rect());
+      FitOuterSize();
+      break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::WindowStateChange:
+      FitOuterSize();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+QWidget* QtWidget(const TForm& form) { return form.GetPeer().window; }
+
+QWidget* QtClientArea(const TForm& form) { return form.GetPeer().window->ClientArea(); }
+
+TForm::Peer* MakePeer(TForm& owner) { return new TForm::Peer{new QtFormWindow(owner)}; }
+
+void DestroyPeer(TForm::Peer* peer) noexcept {
+  delete peer->window;
+  delete peer;
+}
+
+void ShowFormWindow(TForm::Peer& peer, TWindowState state) {
+  QWidget* window = peer.window;
+  switch (state) {
+    case TWindowState::wsMaximized:
+      window->showMaximized();
+      break;
+    case TWindowState::wsMinimized:
+      window->showMinimized();
+      break;
+    case TWindowState::wsNormal:
+      window->show();
+      break;
+  }
+}
+
+void CloseFormWindow(TForm::Peer& peer) { peer.window->close(); }
+
+void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
+  QtFormWindow& window = *peer.window;
+  window.setObjectName(FromUtf8(d.name));
+  window.setWindowTitle(FromUtf8(d.caption));
+  window.move(d.left, d.top);
+  window.SetStoredOuterSize(QSize(d.outerSize.width, d.outerSize.height));
+  window.resize(d.outerSize.width, d.outerSize.height);
+
+  QPalette palette = window.palette();
+  if (!d.color.empty()) palette.setColor(QPalette::Window, SystemColour(DescribedColour(d.color)));
+  if (!d.fontColor.empty()) {
+    palette.setColor(QPalette::WindowText, SystemColour(DescribedColour(d.fontColor)));
+  }
+  window.setPalette(palette);
+
+  QFont font = window.font();
+  if (!d.fontName.empty()) {
+    font.setFamily(NearestFamily(FromUtf8(d.fontName)));
+    font.setStyleHint(QFont::SansSerif);
+  }
+  // A negative height is the character height, a positive one the cell height;
+  // Qt's pixel size is the character height, which is close enough for either.
+  if (fontHeight != 0) font.setPixelSize(std::max(1, std::abs(fontHeight)));
+  window.setFont(font);
+}
+
+int MeasureTextHeight(const TForm::Peer& peer) {
+  return QFontMetrics(peer.window->font()).height();
+}
+
+void AdoptControl(TForm::Peer& peer, TButton& control) {
+  QPushButton* button = QtWidget(control);
+  const QRect bounds = button->geometry();
+  button->setObjectName(FromUtf8(control.Name()));
+  button->setParent(peer.window->ClientArea());
+  button->setGeometry(bounds);
+  button->show();
+}
+
+void SetTabOrder(TForm::Peer&, const std::vector<TButton*>& inTabOrder) {
+  QWidget* previous = nullptr;
+  for (TButton* control : inTabOrder) {
+    QWidget* widget = QtWidget(*control);
+    if (previous != nullptr) {
+      QWidget::setTabOrder(previous, widget);
+    } else {
+      widget->setFocus();  // the first in tab order has the focus when the window opens
+    }
+    previous = widget;
+  }
+}
+
+void FinishLayout(TForm::Peer& peer, TSize extent) { peer.window->SetScrollRange(extent); }

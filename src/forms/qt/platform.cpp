@@ -1,0 +1,89 @@
+#include "forms/qt/platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "core/mbcs.h"
+#include "core/path_delimiters.h"
+#include "forms/backend.h"
+#include "forms/qt/codepage.h"
+#include "forms/rules/codepage.h"
+
+namespace {
+
+int g_terminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int savedErrno = errno;
+  const char byte = 'T';
+  [[maybe_unused]] const auto written = write(g_terminationPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+std::string FileNamePart(std::string_view path) {
+  const auto slash = LastDelimiter(path, kPathDelimiters);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+bool IsAnsiLeadByte(unsigned char) { return false; }
+
+unsigned char AnsiCharLower(unsigned char c) { return AnsiLower(c); }
+
+std::string ReadProgramPath() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string ProgramPathInAnsi() {
+  const std::string path = ReadProgramPath();
+  return QStringToAnsi(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+int StartShowCommand() { return 1; }
+
+std::string ModuleFileName(const void* address) {
+  Dl_info info{};
+  std::string native;
+  if (address != nullptr && dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
+      info.dli_fname[0] != '\0') {
+    native = FileNamePart(info.dli_fname);
+  } else {
+    native = FileNamePart(ReadProgramPath());
+  }
+  return QStringToAnsi(QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size())));
+}
+
+int TerminationRequestDescriptor() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      g_terminationPipe[0] = g_terminationPipe[1] = -1;
+      return;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+  });
+  return g_terminationPipe[0];
+}
+
+void DrainTerminationRequests() {
+  char buffer[64];
+  while (g_terminationPipe[0] >= 0 && read(g_terminationPipe[0], buffer, sizeof buffer) > 0) {
+  }
+}

@@ -1,0 +1,65 @@
+#include "forms/rules/error_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+bool EndsInFullStop(std::string_view message, LeadBytePredicate isLeadByte) {
+  const std::size_t last = LastCharStart(message, isLeadByte);
+  return last + 1 == message.size() && message[last] == '.';
+}
+
+std::string PointerText(const void* address) {
+  char buffer[2 * sizeof(void*) + 1];
+  std::snprintf(buffer, sizeof buffer, "%0*jX", static_cast<int>(2 * sizeof(void*)),
+                static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(address)));
+  return buffer;
+}
+
+}  // namespace
+
+std::string ErrorBoxText(std::string_view message, LeadBytePredicate isLeadByte) {
+  std::string text(message);
+  if (!message.empty()) {
+    const auto lastChar = static_cast<unsigned char>(message[LastCharStart(message, isLeadByte)]);
+    if (lastChar > '.') text += '.';
+  }
+  return text;
+}
+
+std::string ApplicationErrorText(std::string_view className, std::string_view moduleName,
+                                 const void* address, std::string_view message,
+                                 LeadBytePredicate isLeadByte) {
+  std::string text = "Exception ";
+  text.append(className);
+  text += " in module ";
+  text.append(moduleName);
+  text += " at ";
+  text += PointerText(address);
+  text += ".\r\n";
+  text.append(message);
+  if (!message.empty() && !EndsInFullStop(message, isLeadByte)) text += '.';
+  text += "\r\n";
+  return text;
+}
+
+std::string BoxClipboardText(std::string_view caption, std::string_view text,
+                             const std::vector<std::string>& buttonCaptions) {
+  const std::string divider = std::string(27, '-') + "\r\n";
+  std::string buttons;
+  for (const auto& button : buttonCaptions) {
+    for (char c : button) {
+      if (c != '&') buttons += c;
+    }
+    buttons += "   ";
+  }
+  std::string clip = divider;
+  clip.append(caption).append("\r\n");
+  clip += divider;
+  clip.append(text).append("\r\n");
+  clip += divider;
+  clip += buttons + "\r\n";
+  clip += divider;
+  return clip;
+}

@@ -1,0 +1,36 @@
+#include "forms/rules/message_box_layout.h"
+
+#include <algorithm>
+
+#include "forms/rules/arithmetic.h"
+
+MessageBoxSpacing ComputeMessageBoxSpacing(int alphabetWidth, int lineHeight, int okCaptionWidth) {
+  MessageBoxSpacing s{};
+  s.charWidth = alphabetWidth / 52;
+  s.lineHeight = lineHeight;
+  s.hMargin = MulDivRound(s.charWidth, 8, 4);
+  s.vMargin = MulDivRound(lineHeight, 8, 8);
+  s.gap = MulDivRound(lineHeight, 10, 8);
+  s.buttonWidth = std::max(MulDivRound(s.charWidth, 50, 4), okCaptionWidth + 8);
+  s.buttonHeight = MulDivRound(lineHeight, 14, 8);
+  return s;
+}
+
+int MessageTextWrapWidth(int screenWidth) { return screenWidth / 2; }
+
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, TSize textBlock) {
+  MessageBoxLayout layout;
+  const int clientWidth = std::max(textBlock.width, s.buttonWidth) + 2 * s.hMargin;
+  const int clientHeight = textBlock.height + s.gap + s.buttonHeight + 2 * s.vMargin;
+  layout.clientSize = {clientWidth, clientHeight};
+  layout.textRect = {s.hMargin, s.vMargin, textBlock.width, textBlock.height};
+  layout.buttonRect = {(clientWidth - s.buttonWidth) / 2, s.vMargin + textBlock.height + s.gap,
+                       s.buttonWidth, s.buttonHeight};
+  return layout;
+}
+
+TPoint CentreOnScreen(const TRect& screen, TSize boxSize) {
+  const int x = std::max(0, (screen.width - boxSize.width) / 2);
+  const int y = std::max(0, (screen.height - boxSize.height) / 2);
+  return {screen.x + x, screen.y + y};
+}

@@ -1,0 +1,62 @@
+#include <windows.h>
+
+#include "forms/application_title.h"
+#include "forms/backend.h"
+#include "forms/win32/form.h"
+#include "forms/win32/taskbar_window.h"
+
+struct TApplication::Peer {
+  HICON icon = nullptr;
+};
+
+TApplication::Peer* MakePeer(TApplication& owner) {
+  auto peer = std::make_unique<TApplication::Peer>();
+  peer->icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+  CreateTaskbarWindow(ApplicationTitle(), peer->icon,
+                      {[&owner] {
+                         if (owner.MainForm() != nullptr) owner.MainForm()->Close();
+                       },
+                       [&owner] { owner.EndNow(); }});
+  return peer.release();
+}
+
+void DestroyPeer(TApplication::Peer* peer) noexcept { delete peer; }
+
+void CloseToolkit(TApplication::Peer&) { DestroyTaskbarWindow(); }
+
+void HideForEnd(TApplication::Peer&, const std::vector<TForm*>& forms) {
+  if (TaskbarWindow() != nullptr) ShowWindow(TaskbarWindow(), SW_HIDE);
+  for (TForm* form : forms) {
+    if (HWND hwnd = form->GetPeer().hwnd) ShowWindow(hwnd, SW_HIDE);
+  }
+}
+
+void PrepareMainWindow(TApplication::Peer& peer, TForm& main, TWindowState state) {
+  // The taskbar entry shows while the program has a window to show.
+  ShowWindow(TaskbarWindow(), state == TWindowState::wsMinimized ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+  if (HWND hwnd = main.GetPeer().hwnd; hwnd != nullptr && peer.icon != nullptr) {
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(peer.icon));
+    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(peer.icon));
+  }
+}
+
+void RunEventLoop(TApplication::Peer&, const bool& terminated) {
+  MSG message;
+  while (!terminated) {
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;  // the quit request
+    if (HandleFormKey(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void PostLoopEnd(TApplication::Peer&, bool&) {
+  // Queued: the loop ends once the events already waiting are handled.
+  PostQuitMessage(0);
+}
+
+void SetProgramIcon(TApplication::Peer&, const char* const*) {
+  // The program icon is the resource MAINICON, loaded when the application
+  // object was created.
+}

@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "core/mbcs.h"
+#include "core/path_delimiters.h"
+#include "forms/backend.h"
+
+namespace {
+
+std::string FileNamePart(std::string_view path) {
+  const auto delimiter = LastDelimiter(path, kPathDelimiters, IsAnsiLeadByte);
+  return std::string(delimiter == std::string_view::npos ? path : path.substr(delimiter + 1));
+}
+
+std::string ModulePath(HMODULE module) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (buffer.size() >= 32768) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+
+unsigned char AnsiCharLower(unsigned char c) {
+  char one[2] = {static_cast<char>(c), '\0'};
+  CharLowerBuffA(one, 1);
+  return static_cast<unsigned char>(one[0]);
+}
+
+std::string ReadProgramPath() { return ModulePath(nullptr); }
+
+std::string ProgramPathInAnsi() {
+  // The name as the system reports it, with room for 256 characters, passed
+  // through the system's OEM to ANSI conversion (plain ASCII stays as it is).
+  char buffer[256] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  std::string path(buffer, n < sizeof buffer ? n : sizeof buffer - 1);
+  if (!path.empty()) OemToCharBuffA(path.data(), path.data(), static_cast<DWORD>(path.size()));
+  return path;
+}
+
+int StartShowCommand() {
+  STARTUPINFOA info{};
+  info.cb = sizeof info;
+  GetStartupInfoA(&info);
+  return (info.dwFlags & STARTF_USESHOWWINDOW) != 0 ? info.wShowWindow : SW_SHOWNORMAL;
+}
+
+std::string ModuleFileName(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                static_cast<LPCSTR>(address), &module)) {
+    module = nullptr;
+  }
+  return FileNamePart(ModulePath(module));
+}

@@ -1,0 +1,151 @@
+#include "forms/win32/taskbar_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/exception.h"
+#include "forms/win32/support.h"
+
+namespace {
+
+constexpr char kApplicationClass[] = "TApplication";
+HWND g_taskbarWindow = nullptr;
+TaskbarRequests g_requests;
+
+std::vector<ProgramWindow*>& ProgramWindows() {
+  static std::vector<ProgramWindow*> windows;
+  return windows;
+}
+
+std::vector<ProgramWindow*>& HiddenForMinimise() {
+  static std::vector<ProgramWindow*> hidden;
+  return hidden;
+}
+
+ProgramWindow* ProgramWindowOf(HWND hwnd) {
+  for (ProgramWindow* window : ProgramWindows()) {
+    if (window->hwnd == hwnd) return window;
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK HideOne(HWND hwnd, LPARAM) {
+  if (ProgramWindow* window = ProgramWindowOf(hwnd); window != nullptr && IsWindowVisible(hwnd)) {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && GetParent(focus) == hwnd) window->focused = focus;
+    ShowWindow(hwnd, SW_HIDE);
+    HiddenForMinimise().push_back(window);
+  }
+  return TRUE;
+}
+
+void HideWindowsForMinimise() { EnumThreadWindows(GetCurrentThreadId(), HideOne, 0); }
+
+void ShowWindowsAfterRestore() {
+  std::vector<ProgramWindow*> hidden;
+  hidden.swap(HiddenForMinimise());
+  for (ProgramWindow* window : hidden) {
+    if (!IsWindow(window->hwnd)) continue;
+    ShowWindow(window->hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(window->hwnd);
+    if (window->focused != nullptr && IsWindow(window->focused)) SetFocus(window->focused);
+  }
+}
+
+LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          HideWindowsForMinimise();
+          ShowWindow(window, SW_MINIMIZE);
+          return 0;
+        case SC_RESTORE:
+          ShowWindow(window, SW_RESTORE);
+          ShowWindowsAfterRestore();
+          return 0;
+        case SC_CLOSE:
+          // Close in the taskbar entry's menu closes the main window.
+          if (g_requests.close) g_requests.close();
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) HideWindowsForMinimise();
+      break;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // the program agrees to the end of the session without asking
+    case WM_ENDSESSION:
+      if (wParam != 0) {
+        // The session ends, and the process gets no further message: the end
+        // happens here, at once, from wherever the loop (or a box's) is, and the
+        // process ends with status 0 without going back into that code.
+        if (g_requests.endSession) g_requests.endSession();
+        DestroyWindow(window);
+        g_taskbarWindow = nullptr;
+        std::exit(0);
+      }
+      return 0;
+    case WM_CLOSE:
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void CreateTaskbarWindow(const std::string& title, HICON icon, TaskbarRequests requests) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  RegisterWindowClass(kApplicationClass, TaskbarWindowProc, nullptr, icon);
+  g_taskbarWindow =
+      CreateWindowExA(0, kApplicationClass, title.c_str(),
+                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                      nullptr, nullptr, instance, nullptr);
+  if (g_taskbarWindow == nullptr) throw Exception("The application window could not be created");
+  g_requests = std::move(requests);
+  // Its window menu offers Restore, Minimize and Close only.
+  if (HMENU menu = GetSystemMenu(g_taskbarWindow, FALSE)) {
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+  }
+  if (icon != nullptr) {
+    SendMessageA(g_taskbarWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(g_taskbarWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void DestroyTaskbarWindow() {
+  if (g_taskbarWindow != nullptr) DestroyWindow(g_taskbarWindow);
+  g_taskbarWindow = nullptr;
+  g_requests = {};
+}
+
+HWND TaskbarWindow() { return g_taskbarWindow; }
+
+void AddProgramWindow(ProgramWindow& window) { ProgramWindows().push_back(&window); }
+
+void RemoveProgramWindow(ProgramWindow& window) {
+  for (auto* list : {&ProgramWindows(), &HiddenForMinimise()}) {
+    list->erase(std::remove(list->begin(), list->end(), &window), list->end());
+  }
+}
+
+bool MinimiseProgram() {
+  if (g_taskbarWindow == nullptr) return false;
+  ShowWindow(g_taskbarWindow, SW_MINIMIZE);
+  return true;
+}
+
+bool StartMinimised(ProgramWindow& window) {
+  if (g_taskbarWindow == nullptr) return false;
+  HiddenForMinimise().push_back(&window);
+  ShowWindow(g_taskbarWindow, SW_SHOWMINNOACTIVE);
+  return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The hidden window that carries the program's one taskbar entry and owns its
+// windows, and the rule of minimising and restoring the whole program through it:
+// minimising hides the program's windows (each remembers its focus) and minimises
+// the entry; restoring the entry shows them again. Windows only.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// A window that minimises and restores with the program (a form): its handle, and
+// the control that has or last had its focus.
+struct ProgramWindow {
+  HWND hwnd = nullptr;
+  HWND focused = nullptr;
+};
+
+// What the taskbar entry asks of the program: Close in its window menu, and the
+// end of the session (after which the process ends with status 0).
+struct TaskbarRequests {
+  std::function<void()> close;
+  std::function<void()> endSession;
+};
+
+// Creates the taskbar window: the title as its text, no size, at the centre of
+// the screen, with the icon (if any). Throws Exception when it cannot.
+void CreateTaskbarWindow(const std::string& title, HICON icon, TaskbarRequests requests);
+void DestroyTaskbarWindow();
+
+// The taskbar window; null before it is created and after it is destroyed.
+HWND TaskbarWindow();
+
+// A program window is known from its creation until its end.
+void AddProgramWindow(ProgramWindow& window);
+void RemoveProgramWindow(ProgramWindow& window);
+
+// Minimises the whole program to its taskbar entry; false when there is no entry.
+bool MinimiseProgram();
+
+// Starts the program minimised to its taskbar entry, the window to show when it
+// is restored; false when there is no entry.
+bool StartMinimised(ProgramWindow& window);
