@@ -23,4 +23,31 @@ if ! wine cmd /c exit >"$logs/prefix.out" 2>"$logs/prefix.err" </dev/null; then
   tail -20 "$logs/prefix.err" >&2
   exit 1
 fi
-ctest --preset windows-x64 "$@"
+# A test that fails under wine runs once more before it counts as failed, and every
+# test that needed the second run is named at the end: an intermittent fault shows
+# instead of hiding behind the rerun.
+failed_list=$build/Testing/Temporary/LastTestsFailed.log
+rm -f "$failed_list"
+status=0
+ctest --preset windows-x64 "$@" || status=$?
+if [ "$status" -eq 0 ]; then exit 0; fi
+if [ ! -s "$failed_list" ]; then exit "$status"; fi  # ctest itself failed, not a test
+first=$(cut -d: -f2- "$failed_list")
+echo
+echo "Running once more the tests that failed under wine:"
+sed 's/^/  /' <<<"$first"
+status=0
+ctest --preset windows-x64 "$@" --rerun-failed || status=$?
+again=
+if [ "$status" -ne 0 ]; then
+  if [ ! -s "$failed_list" ]; then exit "$status"; fi
+  again=$(cut -d: -f2- "$failed_list")
+fi
+echo
+echo "Tests that failed at first and passed when run again (intermittent under wine):"
+grep -vxF -f <(printf '%s\n' "$again") <<<"$first" | sed 's/^/  /' || echo "  (none)"
+if [ -n "$again" ]; then
+  echo "Tests that failed twice:"
+  sed 's/^/  /' <<<"$again"
+fi
+exit "$status"

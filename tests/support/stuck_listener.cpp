@@ -1,23 +1,32 @@
 #include "stuck_listener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
+
+#include "wine.h"
 
 namespace testsupport {
 
+bool StuckListener::Supported() {
+#ifdef _WIN32
+  return UnderWine();
+#else
+  return true;
+#endif
+}
+
+const char* StuckListener::UnsupportedReason() {
+  return "Windows refuses a connection request that finds the accept queue full, so no "
+         "loopback listener leaves a connect unanswered here; the case runs on Linux and "
+         "under wine";
+}
+
 StuckListener::StuckListener() {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  StartSockets();
+  listenFd_ = OpenTcpSocket();
+  sockaddr_in addr = LoopbackAddress(0);
   socklen_t len = sizeof addr;
-  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (listenFd_ == kNoSocketFd ||
+      bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(listenFd_, 0) != 0 ||
       getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     Release();
@@ -26,13 +35,22 @@ StuckListener::StuckListener() {
   port_ = ntohs(addr.sin_port);
   // Connect until one connection stays pending: from then on the queue is full.
   for (int i = 0; i < 16; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
+    const SocketFd fd = OpenTcpSocket();
+    if (fd == kNoSocketFd) break;
     fillers_.push_back(fd);
+    SetNonBlocking(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
-    if (errno != EINPROGRESS) break;
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, 300) == 0) return;  // still waiting for an answer: the queue is full
+    const int error = LastSocketError();
+#ifdef _WIN32
+    if (!IsWouldBlock(error)) break;
+#else
+    if (error != EINPROGRESS) break;
+#endif
+    PollFd p{};
+    p.fd = fd;
+    p.events = POLLOUT;
+    const int ready = PollSockets(&p, 1, 300);
+    if (ready == 0) return;  // still waiting for an answer: the queue is full
   }
   Release();
   throw std::runtime_error("StuckListener: the accept queue did not fill");
@@ -41,10 +59,10 @@ StuckListener::StuckListener() {
 StuckListener::~StuckListener() { Release(); }
 
 void StuckListener::Release() noexcept {
-  for (const int fd : fillers_) ::close(fd);
+  for (const SocketFd fd : fillers_) CloseSocket(fd);
   fillers_.clear();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
+  if (listenFd_ != kNoSocketFd) CloseSocket(listenFd_);
+  listenFd_ = kNoSocketFd;
 }
 
 }  // namespace testsupport

@@ -17,8 +17,12 @@
 //   p1probe taskbar <title>            the program's taskbar window: "minimised",
 //                                      "shown" or "hidden"
 //   p1probe restore <title>            Restore on the taskbar entry
+//   p1probe memory <title>             working set and peak working set, in KiB, of
+//                                      the process that owns the window
 
 #include <windows.h>
+// after windows.h
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +171,29 @@ int Launch(int show, char* program) {
   return static_cast<int>(status);
 }
 
+// The working set and its peak, as the system counts them for the process that owns
+// the window.
+int Memory(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (process == nullptr) {
+    std::fprintf(stderr, "cannot open process %lu\n", processId);
+    return 1;
+  }
+  PROCESS_MEMORY_COUNTERS counters{};
+  const BOOL ok = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+  CloseHandle(process);
+  if (!ok) {
+    std::fprintf(stderr, "no memory counters for process %lu\n", processId);
+    return 1;
+  }
+  std::printf("%llu %llu\n", static_cast<unsigned long long>(counters.WorkingSetSize / 1024),
+              static_cast<unsigned long long>(counters.PeakWorkingSetSize / 1024));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +244,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "layout" && argc > 3) return Layout(window, argv[3]);
+  if (command == "memory") return Memory(window);
   return 2;
 }

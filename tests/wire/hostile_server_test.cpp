@@ -1,7 +1,8 @@
 // Hostile and broken servers against the HTTP client: every row must end within its
 // bound with its message, and a flood must leave nothing behind that grows the next
-// request. The client's exchange and connect bounds are shortened for the table so
-// that each row takes seconds; one test checks the real defaults.
+// request. The same table runs on Linux and, in the Windows suite, under wine. The client's
+// exchange and connect bounds are shortened for the table so that each row takes seconds; one test
+// checks the real defaults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ struct HostileRow {
 // Rows show by name in test listings.
 void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // A 200 reply with body "ok" whose header block counts exactly size bytes as the
 // client counts it (each line with two bytes for its line break).
 std::string ReplyWithHeadOfSize(std::size_t size) {
@@ -89,8 +96,11 @@ std::vector<HostileRow> Rows() {
        kHeaderTooLargeText,
        seconds(15),
        ""},
+      // 64 interim replies a write: one a write took wine's socket layer about 19 s
+      // for the 10,000 replies that fill the header bound, longer than the table's
+      // exchange bound.
       {"InterimReplyFlood",
-       {ReadRequest(), Flood(Head("HTTP/1.1 100 Continue"))},
+       {ReadRequest(), Flood(Repeated(Head("HTTP/1.1 100 Continue"), 64))},
        kHeaderTooLarge,
        kHeaderTooLargeText,
        seconds(15),
@@ -190,6 +200,9 @@ class HostileServer : public testing::TestWithParam<HostileRow> {};
 
 TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   const HostileRow& row = GetParam();
+  if (row.stuckConnect && !StuckListener::Supported()) {
+    GTEST_SKIP() << StuckListener::UnsupportedReason();
+  }
   std::vector<Script> scripts{row.script};
   // The next run reads the request that the flood left behind.
   if (row.nextCookie) scripts.push_back({ReadRequest(), Send(Head("HTTP/1.1 204 No Content"))});

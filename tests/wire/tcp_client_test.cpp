@@ -13,10 +13,8 @@
 #include "net/socket_errors.h"
 #include "scripted_server.h"
 #include "socket_shim.h"
-#include "wine.h"
-#ifndef _WIN32
 #include "stuck_listener.h"
-#endif
+#include "wine.h"
 
 using namespace testsupport;
 
@@ -82,10 +80,8 @@ TEST(TcpClientConnect, UnresolvableNameGivesHostNotFound) {
   EXPECT_FALSE(client.Connected());
 }
 
-// An unanswered connect needs a listener whose full queue drops requests: Linux
-// does that, Windows refuses them.
-#ifndef _WIN32
 TEST(TcpClientConnect, UnansweredConnectGivesUpAfterTheConnectTimeoutWith10060) {
+  if (!StuckListener::Supported()) GTEST_SKIP() << StuckListener::UnsupportedReason();
   StuckListener stuck;
   TcpClient client;
   client.SetConnectTimeout(500);
@@ -96,19 +92,16 @@ TEST(TcpClientConnect, UnansweredConnectGivesUpAfterTheConnectTimeoutWith10060) 
   EXPECT_LT(elapsed, std::chrono::seconds(10));
   EXPECT_FALSE(client.Connected());
 }
-#endif
 
 TEST(TcpClientDeadline, EndsAConnectAReadAndAWriteWithReadTimeout) {
   using Clock = std::chrono::steady_clock;
-#ifndef _WIN32
   // A connect that the deadline cuts short, before its own time-out.
-  {
+  if (StuckListener::Supported()) {
     StuckListener stuck;
     TcpClient client;
     client.SetDeadline(Clock::now() + std::chrono::milliseconds(300));
     EXPECT_THROW(client.Connect("127.0.0.1", stuck.Port()), EIdReadTimeout);
   }
-#endif
   // A peer that never stops sending: each wait is short, the deadline still ends it.
   ScriptedServer server({{Flood(PatternBytes(1000))}, {HoldOpen(20000)}});
   TcpClient client;

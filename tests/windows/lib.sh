@@ -1,0 +1,76 @@
+# Shared steps of the Windows end-to-end runs under wine (tests/windows/e2e.sh,
+# bench/windows_memory.sh): the steps of tests/e2e/lib.sh, then wine, p1probe.exe and
+# the Windows program. Sourced with the path of Project1.exe as first argument.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+
+BUILD=$(cd "$(dirname "$BINARY")" && pwd)
+PROBE=${P1_PROBE:-$BUILD/p1probe.exe}
+
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; cleanup' EXIT
+
+# Starts the wineserver for the prefix inside this namespace, on this display.
+start_wine() {
+  export WINEPREFIX=${P1_WINEPREFIX:-$BUILD/wineprefix}
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  mkdir -p "$WINEPREFIX"
+  stop_wine
+  wineserver -p
+  # The first start creates or updates the prefix; its output goes to files (the
+  # services it starts would hold a pipe open).
+  wine cmd /c exit >"$WORK/prefix.out" 2>"$WORK/prefix.err" </dev/null ||
+    fail "wine could not set up its prefix: $(tail -c 2000 "$WORK/prefix.err")"
+  # The fonts of the program's stored description ("MS Sans Serif") and of the
+  # system's boxes (Tahoma).
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  mkdir -p "$fonts"
+  cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
+}
+
+probe() { wine "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'; }
+
+start_windows_program() {
+  APP_DIR=$WORK/app
+  mkdir -p "$APP_DIR"
+  cp "$BINARY" "$APP_DIR/Project1.exe"
+  (cd "$APP_DIR" && exec wine ./Project1.exe) >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  PIDS+=("$APP_PID")
+  probe wait Form1 60 >/dev/null || fail "the window Form1 did not appear"
+  WID=$(wait_window '^Form1$') || fail "no X window for Form1"
+}
+
+# With P1_SCREENSHOTS set to a folder, saves the screen there as $1.png, cut to
+# what is on it (for the README).
+snap() {
+  [ -n "${P1_SCREENSHOTS:-}" ] || return 0
+  sleep 0.5
+  import -window root "$WORK/screen.png" && convert "$WORK/screen.png" -trim +repage \
+    "$P1_SCREENSHOTS/$1.png"
+}
+
+# Clicks a button of Form1 at client coordinates and waits for a box.
+click_button() {
+  click_at "$WID" "$1" "$2"
+  probe wait Project1 30 >/dev/null || fail "no box after the click at $1,$2"
+}
+
+# The seven lines of a box's copy with caption Project1 and text $1, as p1probe prints them.
+seven_lines() {
+  local d='---------------------------\r\n'
+  printf '%sProject1\\r\\n%s%s\\r\\n%sOK   \\r\\n%s\n' "$d" "$d" "$1" "$d" "$d"
+}
+
+# Ctrl+C in the open message box; what it put on the clipboard.
+copy_message_box() {
+  probe clipboard >/dev/null  # the clipboard is readable before
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.3
+  probe clipboard
+}
+
+# Presses key $1 and waits until the box has gone.
+close_box_with() {
+  xdotool key --clearmodifiers "$1"
+  probe gone Project1 10 || fail "the box did not close on $1"
+}
