@@ -11,11 +11,13 @@ inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
 inline constexpr long kTransferTimeoutMs = 120000;
+inline constexpr unsigned long long kMemoryGrowthLimitBytes = 64ull * 1024 * 1024;
 
 // The bounds of one download that a caller may tighten (tests do, so as not to
-// wait two minutes).
+// wait two minutes, or for a flood to fill memory).
 struct Limits {
   long transferTimeoutMs = kTransferTimeoutMs;
+  unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
 };
 
 // DownloadToFile(url, fileName, limits) returns only when the download has ended. It
@@ -43,8 +45,12 @@ struct Limits {
 //   success (2xx): anything else is a failure, even where the service reports
 //   success and writes the error page. So is a reply with no status and no byte,
 //   and a body shorter or longer than the length its reply declared.
-// - A watchdog ends a download that made no progress for kLowSpeedTimeSeconds or
-//   that has run for kTransferTimeoutMs.
+// - A watchdog ends a download that made no progress for kLowSpeedTimeSeconds,
+//   that has run for kTransferTimeoutMs, or once the process's private memory has
+//   grown more than memoryGrowthBytes past its size when the download started (the
+//   service keeps a header block in memory for as long as it lasts, so a server
+//   that never ends it would otherwise fill memory until the no-progress rule; that
+//   failure is kOutOfMemory).
 // - The download runs on a thread of its own in COM's multithreaded apartment; the
 //   caller waits for it without dispatching anything.
 //

@@ -2,7 +2,7 @@
 // of urlmon, with the system's proxy and security settings. A status callback
 // (urlmon_callback.cpp) reads the reply's status (the service itself may report
 // success for an error page), asks the server every time and, with a watchdog
-// thread, ends a download that stalls or runs too long.
+// thread, ends a download that stalls, runs too long or fills memory.
 //
 // COM's rules: the download runs on a worker thread of its own that enters the
 // multithreaded apartment, and so does the watchdog, so the binding that the
@@ -162,6 +162,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   }
   ForgetCachedCopies(url, callback);
 
+  if (callback.OverMemory()) return kOutOfMemory;
   if (callback.TimedOut()) return kConnectionTimeout;
   const DWORD code = callback.ResponseCode();
   if (code != 0 && !DownloadCallback::IsSuccess(code)) return StatusFromHttpError(code);

@@ -1,9 +1,14 @@
 #include "urldownload/urlmon_callback.h"
 
+// after windows.h
+#include <psapi.h>
+
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
 #include <string_view>
+
+#include "urldownload/memory_bound.h"
 
 namespace urldownload {
 namespace {
@@ -13,6 +18,22 @@ constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
 constexpr auto kAbortRepeat = std::chrono::seconds(2);
 // Redirect targets remembered at most (a redirect loop goes on until a bound).
 constexpr std::size_t kMaxRedirectTargets = 64;
+
+// The process's private memory in bytes, its commit charge: committed, resident or
+// not, what a flood takes from the address space and the commit limit even where
+// the system trims the working set. Windows 7 and earlier report it only as
+// PrivateUsage, wine only as PagefileUsage (documented as the same figure).
+// 0 when it cannot be read.
+unsigned long long PrivateMemoryBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(),
+                            reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof(counters))) {
+    return 0;
+  }
+  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+}
 
 }  // namespace
 
@@ -77,6 +98,8 @@ DownloadCallback* DownloadCallback::Create(const Limits& limits) {
 
 DownloadCallback::DownloadCallback(const Limits& limits)
     : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+      memoryLimit_(limits.memoryGrowthBytes),
+      memoryAtStart_(PrivateMemoryBytes()),
       started_(Clock::now()),
       lastProgress_(started_) {}
 
@@ -92,6 +115,11 @@ DWORD DownloadCallback::ResponseCode() const {
 bool DownloadCallback::TimedOut() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return timedOut_;
+}
+
+bool DownloadCallback::OverMemory() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return overMemory_;
 }
 
 std::vector<std::wstring> DownloadCallback::RedirectTargets() const {
@@ -123,14 +151,21 @@ bool DownloadCallback::ProgressLocked(bool moved) {
   const auto now = Clock::now();
   if (moved) lastProgress_ = now;
   if (now - lastProgress_ > kNoProgressLimit || now - started_ > overallLimit_) timedOut_ = true;
-  return timedOut_;
+  return timedOut_ || overMemory_;
 }
 
+// The memory is read here only, twice a second: the service's own calls come far
+// more often while a body streams in.
 void DownloadCallback::Watch() {
+  const unsigned long long memory = PrivateMemoryBytes();
   IBinding* binding = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (binding_ == nullptr || !ProgressLocked(false)) return;
+    if (binding_ == nullptr) return;
+    if (!timedOut_ && MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) {
+      overMemory_ = true;
+    }
+    if (!ProgressLocked(false)) return;
     const auto now = Clock::now();
     if (lastAbort_ != Clock::time_point{} && now - lastAbort_ < kAbortRepeat) return;
     lastAbort_ = now;

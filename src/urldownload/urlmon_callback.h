@@ -40,6 +40,9 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   DWORD ResponseCode() const;
   // True when the download was ended for lack of progress or for running too long.
   bool TimedOut() const;
+  // True when the download was ended because the process's memory grew past the
+  // bound while it ran.
+  bool OverMemory() const;
   // The targets of the redirects the service reported, as it reported them.
   std::vector<std::wstring> RedirectTargets() const;
   // The files in the user's cache that the service reported writing the download to.
@@ -49,7 +52,8 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   long long DeclaredLength() const;
 
   // Called by the watchdog thread while the service waits: aborts a download that
-  // made no progress for too long or that runs too long in all. (The service calls
+  // made no progress for too long, that runs too long in all, or while the
+  // process's memory has grown past the bound since the download started. (The service calls
   // the callback only when something happens, so a silent server would otherwise
   // never give it the chance.) The abort is repeated every few seconds for as long
   // as the download goes on.
@@ -81,7 +85,8 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
 
   explicit DownloadCallback(const Limits& limits);
   ~DownloadCallback();
-  // Notes progress now and tells whether the download is out of time.
+  // Notes progress now and tells whether the download must end (out of time or
+  // over the memory bound).
   bool ProgressLocked(bool moved);
   // Aborts the binding from the service's own thread, once: under wine an abort
   // from the watchdog's thread does not end a download that keeps receiving.
@@ -89,6 +94,8 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
 
   std::atomic<ULONG> references_{1};
   const Clock::duration overallLimit_;
+  const unsigned long long memoryLimit_;
+  const unsigned long long memoryAtStart_;
   mutable std::mutex mutex_;  // guards everything below
   IBinding* binding_ = nullptr;
   DWORD responseCode_ = 0;
@@ -98,6 +105,7 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   Clock::time_point lastProgress_;
   Clock::time_point lastAbort_{};
   bool timedOut_ = false;
+  bool overMemory_ = false;
   bool abortedHere_ = false;
   long long declaredLength_ = -1;
   std::vector<std::wstring> redirectTargets_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +45,14 @@ struct HostileCase {
   const char* name;
   std::vector<Script> scripts;
   bool memorySpeedFlood = false;
+  urldownload::Limits limits{.transferTimeoutMs = kBoundMs};
+  // The failure expected from the system's service, where it matters which rule
+  // ended the download; 0 for any failure.
+  long windowsStatus = 0;
 };
+
+// The case's name where a test shows its parameter.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Script> Repeated(const Script& script, std::size_t times) {
   return std::vector<Script>(times, script);
@@ -67,6 +75,14 @@ std::vector<HostileCase> Cases() {
       {"SilentAfterTheHeaders",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}}},
       {"HeaderFlood", {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}}},
+      // The system's service keeps the header block in memory for as long as it
+      // lasts: the memory bound ends it long before the time bounds would. (libcurl
+      // refuses a header block past its own limit at once.)
+      {"HeaderFloodPastTheMemoryBound",
+       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}},
+       false,
+       {.transferTimeoutMs = 600000, .memoryGrowthBytes = 16 * 1024 * 1024},
+       urldownload::kOutOfMemory},
       {"RedirectLoop",
        Repeated({ReadRequest(),
                  Send("HTTP/1.1 302 Found\r\nLocation: /testy/metoda1.txt\r\nContent-Length: "
@@ -115,8 +131,8 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
       "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
 
   const auto start = Clock::now();
-  const long status = urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
-                                                  {.transferTimeoutMs = kBoundMs});
+  const long status =
+      urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), GetParam().limits);
   const auto took = Clock::now() - start;
   std::printf(
       "[ measure  ] %s: status 0x%08lX after %lld ms\n", GetParam().name,
@@ -124,6 +140,11 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
   EXPECT_NE(status, urldownload::kOk);
+#ifdef _WIN32
+  if (GetParam().windowsStatus != 0) {
+    EXPECT_EQ(status, GetParam().windowsStatus);
+  }
+#endif
   EXPECT_LT(took, GetParam().memorySpeedFlood && UnderWine() ? kAllowedForWinesFlood : kAllowed);
   EXPECT_EQ(ReadAll(dest), earlier);
   std::set<std::string> names;
