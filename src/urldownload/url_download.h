@@ -11,7 +11,9 @@ inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
 inline constexpr long kTransferTimeoutMs = 120000;
-inline constexpr unsigned long long kMemoryGrowthLimitBytes = 64ull * 1024 * 1024;
+// Half of the 64 MiB the program may take above idle under any server: the
+// service holds what it took until an abort ends the download, a watch later.
+inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 1024;
 
 // The bounds of one download that a caller may tighten (tests do, so as not to
 // wait two minutes, or for a flood to fill memory).

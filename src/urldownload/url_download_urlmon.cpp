@@ -29,7 +29,8 @@
 namespace urldownload {
 namespace {
 
-constexpr auto kWatchInterval = std::chrono::milliseconds(500);
+// Short, since a header flood fills memory at tens of MiB a second.
+constexpr auto kWatchInterval = std::chrono::milliseconds(200);
 
 // COM in the multithreaded apartment for the calling thread while the object lives.
 class MultithreadedApartment {
@@ -44,7 +45,7 @@ class MultithreadedApartment {
   HRESULT result_;
 };
 
-// Looks at the download twice a second from its own thread while it lasts.
+// Looks at the download every kWatchInterval from its own thread while it lasts.
 class Watchdog {
  public:
   explicit Watchdog(DownloadCallback& callback)

@@ -154,8 +154,8 @@ bool DownloadCallback::ProgressLocked(bool moved) {
   return timedOut_ || overMemory_;
 }
 
-// The memory is read here only, twice a second: the service's own calls come far
-// more often while a body streams in.
+// The memory is read here only, at the watchdog's pace: the service's own calls
+// come far more often while a body streams in.
 void DownloadCallback::Watch() {
   const unsigned long long memory = PrivateMemoryBytes();
   IBinding* binding = nullptr;
