@@ -1,40 +1,39 @@
 // One Method 2 style fetch with the program's HTTP client: the client with its stored
-// settings, the body handed to a sink that keeps the first bytes shown and drops the
-// rest. Checks that the whole body went through the sink.
-// Usage: bench_method2_fetch url expected-body-bytes
+// settings and the body handed to Method 2's sink, which keeps the first 14 bytes and
+// then wants no more, so the rest is dropped by the system without being copied in.
+// With --copy the rest is received and dropped instead (the path of a system that
+// cannot drop). Checks that the bytes kept are the expected ones.
+// Usage: bench_method2_fetch [--copy] url expected-first-bytes
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "connectivity/client_settings.h"
 #include "http/body_sinks.h"
 #include "http/id_http.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s url expected-body-bytes\n", argv[0]);
+  const bool copy = argc > 1 && std::strcmp(argv[1], "--copy") == 0;
+  if (argc != (copy ? 4 : 3)) {
+    std::fprintf(stderr, "usage: %s [--copy] url expected-first-bytes\n", argv[0]);
     return 2;
   }
-  unsigned long long total = 0;
+  const char* const url = argv[copy ? 2 : 1];
+  const std::string expected = argv[copy ? 3 : 2];
   std::string shown;
-  const TIdBodySink keep = KeepFirstBytes(shown, 14);
   try {
     TIdHTTP client;
     ApplyIdHTTP1Settings(client);
+    client.KernelDiscard = !copy;
     client.SetHost("bench.invalid");
-    client.Get(argv[1], [&](std::string_view piece) {
-      total += piece.size();
-      keep(piece);
-    });
+    client.Get(url, KeepFirstBytes(shown, 14));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  const unsigned long long expected = std::strtoull(argv[2], nullptr, 10);
-  if (total != expected) {
-    std::fprintf(stderr, "body of %llu bytes, expected %llu\n", total, expected);
+  if (shown != expected) {
+    std::fprintf(stderr, "kept \"%s\", expected \"%s\"\n", shown.c_str(), expected.c_str());
     return 1;
   }
   return 0;

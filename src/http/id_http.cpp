@@ -84,13 +84,20 @@ void TIdHTTP::Disconnect() noexcept { impl_->connection.Disconnect(); }
 bool TIdHTTP::Connected() const noexcept { return impl_->connection.Connected(); }
 const CookieStore* TIdHTTP::Cookies() const { return impl_->cookies.get(); }
 const CredentialSlots& TIdHTTP::Credentials() const { return impl_->credentials; }
+std::uint64_t TIdHTTP::BodyBytesDroppedBySystem() const noexcept {
+  return impl_->connection.DroppedBySystem();
+}
 
 std::string TIdHTTP::Get(const std::string& url) {
   std::string body;
   std::size_t reserved = 0;
   // Beyond the reservation, appending grows the string geometrically.
   Exchange(
-      url, [&body](std::string_view piece) { body.append(piece); },
+      url,
+      [&body](std::string_view piece) {
+        body.append(piece);
+        return true;
+      },
       [&](std::int64_t length) {
         reserved = static_cast<std::size_t>(std::min<std::int64_t>(
             length, static_cast<std::int64_t>(httplimits::kMaxBodyReservation)));
@@ -139,6 +146,7 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
                                                                  : httplimits::kExchangeTimeoutMs);
   connection.SetDeadline(deadline);
   connection.SetConnectTimeout(ConnectTimeoutMs);
+  connection.SetKernelDiscard(KernelDiscard);
 
   HeaderList lastHeaders;
   // The persistence rule, applied after every exchange, failed ones too.

@@ -64,6 +64,10 @@ class TIdHTTP {
   // closed. Tests shorten them.
   int ExchangeTimeoutMs = httplimits::kExchangeTimeoutMs;
   int ConnectTimeoutMs = TcpClient::kDefaultConnectTimeoutMs;
+  // Whether the body bytes a sink no longer wants are dropped by the system without
+  // being copied in, where it can (TcpClient::Discard), or received and dropped. The
+  // outcome is the same; tests and the benchmark compare the two.
+  bool KernelDiscard = true;
 
   // The host the client was last set to use. Setting it to a value that differs
   // (without regard to case) from the next URL's host makes that GET close a
@@ -85,6 +89,8 @@ class TIdHTTP {
   // The cookie store is absent until the first header block has been read.
   const CookieStore* Cookies() const;
   const CredentialSlots& Credentials() const;
+  // Body bytes the system has dropped unread for this client in all (KernelDiscard).
+  std::uint64_t BodyBytesDroppedBySystem() const noexcept;
 
  private:
   // The exchange of both forms of Get; announced, when set, learns the length of a

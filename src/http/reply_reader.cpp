@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "http/errors.h"
 #include "net/errors.h"
@@ -9,28 +10,31 @@
 
 namespace {
 
-// Reads count bytes, handing them on as they arrive, straight from the receive
-// buffer; returns how many arrived before the server's close.
-std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBodySink& sink) {
+// Reads count bytes, handing them on straight from the receive buffer as they arrive
+// while the sink wants them (wanting turns false once it says no), and dropping the
+// rest; returns how many arrived before the server's close.
+std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBodySink& sink,
+                        bool& wanting) {
   std::uint64_t done = 0;
-  while (done < count) {
+  while (wanting && done < count) {
     const std::string_view piece = connection.ReadView(
         static_cast<std::size_t>(std::min<std::uint64_t>(count - done, TcpClient::kReceivePiece)));
-    if (piece.empty()) break;
-    sink(piece);
+    if (piece.empty()) return done;
+    wanting = sink(piece);
     done += piece.size();
   }
-  return done;
+  return done < count ? done + connection.Discard(count - done) : done;
 }
 
 void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const TIdBodySink& sink) {
+  bool wanting = true;
   std::string line;
   for (;;) {
     line.clear();
     if (!connection.ReadLn(line, maxLineLength)) throw EIdConnClosedGracefully();
     const std::uint64_t size = ParseChunkSize(line);
     if (size == 0) break;
-    if (CopyBytes(connection, size, sink) < size) throw EIdConnClosedGracefully();
+    if (CopyBytes(connection, size, sink, wanting) < size) throw EIdConnClosedGracefully();
     line.clear();
     if (!connection.ReadLn(line, maxLineLength)) throw EIdConnClosedGracefully();
   }
@@ -78,17 +82,18 @@ void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLe
     case BodyRule::kNone:
     case BodyRule::kEmpty:
       return;
-    case BodyRule::kLength:
-      CopyBytes(connection, static_cast<std::uint64_t>(plan.length), sink);
+    case BodyRule::kLength: {
+      bool wanting = true;
+      CopyBytes(connection, static_cast<std::uint64_t>(plan.length), sink, wanting);
       return;
+    }
     case BodyRule::kChunked:
       ReadChunked(connection, maxLineLength, sink);
       return;
-    case BodyRule::kUntilClose:
-      for (;;) {
-        const std::string_view piece = connection.ReadView(TcpClient::kReceivePiece);
-        if (piece.empty()) return;
-        sink(piece);
-      }
+    case BodyRule::kUntilClose: {
+      bool wanting = true;
+      CopyBytes(connection, std::numeric_limits<std::uint64_t>::max(), sink, wanting);
+      return;
+    }
   }
 }

@@ -42,8 +42,9 @@ class HeadBudget {
 ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBudget& budget);
 
 // Reads a body by plan, handing it to sink piece by piece (never more than a read
-// buffer at a time). A Content-Length body cut short by the close ends quietly; a
-// chunked body cut short before the line after its last chunk raises
-// EIdConnClosedGracefully.
+// buffer at a time) while the sink wants more, and the rest to the connection's
+// Discard: only body bytes, never a chunk-size line or a byte after the body. A Content-Length body
+// cut short by the close ends quietly; a chunked body cut short before the line after its last
+// chunk raises EIdConnClosedGracefully.
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
               const TIdBodySink& sink);

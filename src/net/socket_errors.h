@@ -10,6 +10,7 @@
 // Codes the network layer raises by name.
 inline constexpr int kWsaEintr = 10004;
 inline constexpr int kWsaEwouldblock = 10035;
+inline constexpr int kWsaEopnotsupp = 10045;
 inline constexpr int kWsaEnobufs = 10055;
 inline constexpr int kWsaEnotconn = 10057;
 inline constexpr int kWsaEshutdown = 10058;

@@ -18,6 +18,14 @@ using Clock = std::chrono::steady_clock;
 // times larger, up to kReceivePiece; a short reply never needs a large block.
 constexpr std::size_t kFirstReceivePiece = 64 * 1024;
 
+// Once the system has dropped bytes for Discard, the next receive takes at most this
+// much: what follows dropped data is mostly a line (a chunk-size line) and then more
+// data to drop, which a larger piece would copy in only to drop it.
+constexpr std::size_t kPieceAfterDiscard = 1024;
+
+// Most bytes one system discard is asked to drop.
+constexpr std::size_t kMaxDiscardPiece = std::size_t{1} << 30;
+
 }  // namespace
 
 struct TcpClient::Impl {
@@ -25,6 +33,8 @@ struct TcpClient::Impl {
   ReceiveBuffer buffer;
   std::size_t piece = kFirstReceivePiece;  // most bytes the next receive takes
   bool closedGracefully = false;
+  bool kernelDiscard = tcp_socket::kCanDiscard;
+  std::uint64_t droppedBySystem = 0;
   int readTimeoutMs = kDefaultReadTimeoutMs;
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
   std::optional<Clock::time_point> deadline;
@@ -32,28 +42,49 @@ struct TcpClient::Impl {
   // Receives the next piece from the wire into the buffer, waiting only when nothing
   // is there yet. Returns false at the peer's close.
   bool Fill() {
-    if (closedGracefully) return false;
+    char* room = nullptr;
+    const std::size_t got = FromWire([&](int& code) {
+      if (room == nullptr) room = buffer.Room(piece);
+      return tcp_socket::Receive(socket, room, piece, code);
+    });
+    if (got == 0) return false;
+    buffer.Received(got);
+    if (got == piece) piece = std::min(4 * piece, kReceivePiece);
+    return true;
+  }
+
+  // Has the system drop up to size bytes from the wire (buffer empty), waiting only
+  // when nothing is there yet. Returns the count dropped, 0 at the peer's close.
+  std::size_t DropFromWire(std::size_t size) {
+    const std::size_t dropped =
+        FromWire([&](int& code) { return tcp_socket::Discard(socket, size, code); });
+    if (dropped > 0) piece = kPieceAfterDiscard;
+    droppedBySystem += dropped;
+    return dropped;
+  }
+
+  // One receive by take (a receive or a discard that never blocks, with the results
+  // of tcp_socket::Receive), waiting for data and retrying as needed: the count it
+  // took, or 0 at the peer's close.
+  template <typename Take>
+  std::size_t FromWire(Take take) {
+    if (closedGracefully) return 0;
     if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
     CheckDeadline();  // a peer that always has more to send meets it here
-    char* const room = buffer.Room(piece);
     for (;;) {
       int code = 0;
-      const std::ptrdiff_t r = tcp_socket::Receive(socket, room, piece, code);
-      if (r > 0) {
-        buffer.Received(static_cast<std::size_t>(r));
-        if (static_cast<std::size_t>(r) == piece) piece = std::min(4 * piece, kReceivePiece);
-        return true;
-      }
+      const std::ptrdiff_t r = take(code);
+      if (r > 0) return static_cast<std::size_t>(r);
       if (r == 0) {
         closedGracefully = true;
-        return false;
+        return 0;
       }
       if (code == kWsaEwouldblock) {
         WaitFor(false);
       } else if (code != kWsaEintr) {
         if ((code == kWsaEconnaborted || code == kWsaEshutdown) && !buffer.Buffered().empty()) {
           closedGracefully = true;  // the peer's close, with its last bytes still to be read
-          return false;
+          return 0;
         }
         throw EIdSocketError(code);
       }
@@ -201,6 +232,27 @@ std::size_t TcpClient::ReadBytes(std::string& out, std::size_t count) {
   }
   return got;
 }
+
+std::uint64_t TcpClient::Discard(std::uint64_t count) {
+  ReceiveBuffer& buffer = impl_->buffer;
+  std::uint64_t done = std::min<std::uint64_t>(count, buffer.Buffered().size());
+  buffer.Skip(static_cast<std::size_t>(done));
+  while (done < count) {
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kMaxDiscardPiece));
+    const std::size_t dropped =
+        impl_->kernelDiscard ? impl_->DropFromWire(size) : ReadView(size).size();
+    if (dropped == 0) break;
+    done += dropped;
+  }
+  return done;
+}
+
+void TcpClient::SetKernelDiscard(bool on) noexcept {
+  impl_->kernelDiscard = on && tcp_socket::kCanDiscard;
+}
+
+std::uint64_t TcpClient::DroppedBySystem() const noexcept { return impl_->droppedBySystem; }
 
 std::size_t TcpClient::ReadSome(std::string& out, std::size_t max) {
   const std::string_view piece = ReadView(max);

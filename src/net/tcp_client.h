@@ -77,6 +77,17 @@ class TcpClient {
   std::size_t ReadBytes(std::string& out, std::size_t count);
   // ReadView appending to out; returns the count appended.
   std::size_t ReadSome(std::string& out, std::size_t max);
+  // Reads up to count bytes and drops them; returns how many there were before the
+  // peer's close (less than count only at the close). Every wait and bound is that of
+  // a read. Bytes already received are dropped first; the rest, where the system can
+  // (and unless SetKernelDiscard(false)), is dropped by it without being copied in,
+  // never a byte beyond count.
+  std::uint64_t Discard(std::uint64_t count);
+  // Whether Discard lets the system drop bytes (the default where it can) or receives
+  // and drops them as reads do: both give the same result.
+  void SetKernelDiscard(bool on) noexcept;
+  // How many bytes the system has dropped for Discard on this client in all.
+  std::uint64_t DroppedBySystem() const noexcept;
 
  private:
   struct Impl;

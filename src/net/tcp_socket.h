@@ -34,6 +34,14 @@ Readiness Wait(Handle socket, bool forWrite, int timeoutMs);
 // interrupted, try again).
 std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error);
 
+// Whether Discard works here: the system can drop received bytes without copying
+// them out (Linux). Elsewhere the client receives what it drops.
+extern const bool kCanDiscard;
+
+// One receive that never blocks and drops up to size bytes in the system instead of
+// copying them out, with the results of Receive. Only where kCanDiscard.
+std::ptrdiff_t Discard(Handle socket, std::size_t size, int& error);
+
 // One send that never blocks and never raises a signal: the count of bytes taken,
 // or -1 with error set (kWsaEwouldblock: no room now; kWsaEintr: try again).
 std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error);

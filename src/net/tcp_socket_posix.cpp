@@ -79,6 +79,25 @@ std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error) 
   return r;
 }
 
+#ifdef __linux__
+// A TCP receive with MSG_TRUNC drops the bytes in the kernel (tcp(7)); it never takes
+// more than size, so nothing beyond them is lost.
+const bool kCanDiscard = true;
+
+std::ptrdiff_t Discard(Handle socket, std::size_t size, int& error) {
+  const ssize_t r = recv(static_cast<int>(socket), nullptr, size, MSG_TRUNC | MSG_DONTWAIT);
+  if (r < 0) error = SocketErrorFromErrno(errno);
+  return r;
+}
+#else
+const bool kCanDiscard = false;
+
+std::ptrdiff_t Discard(Handle, std::size_t, int& error) {
+  error = kWsaEopnotsupp;
+  return -1;
+}
+#endif
+
 std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error) {
   const ssize_t r = send(static_cast<int>(socket), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (r < 0) error = SocketErrorFromErrno(errno);

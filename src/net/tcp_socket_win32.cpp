@@ -111,6 +111,14 @@ std::ptrdiff_t Receive(Handle socket, char* data, std::size_t size, int& error) 
   return r;
 }
 
+// Windows Sockets cannot drop received bytes without copying them out.
+const bool kCanDiscard = false;
+
+std::ptrdiff_t Discard(Handle, std::size_t, int& error) {
+  error = WSAEOPNOTSUPP;
+  return -1;
+}
+
 std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error) {
   const int r =
       send(ToSocket(socket), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);

@@ -134,6 +134,7 @@ void ReadReply(TcpClient& client, const ReadLimits& limits, std::size_t wireSize
     if (piece.empty()) Fail("the body sink got an empty piece");
     out.body.append(piece);
     if (out.body.size() > wireSize) Fail("the body is longer than what the server sent");
+    return true;
   });
   switch (plan.rule) {
     case BodyRule::kNone:

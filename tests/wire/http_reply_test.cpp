@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "http/limits.h"
+#include "net/tcp_socket.h"
 #include "scripted_server.h"
 #include "wine.h"
 #include "wire_util.h"
@@ -242,15 +243,21 @@ std::vector<ReplyCase> Cases() {
   };
 }
 
-void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
+// Runs c keeping keep bytes of the body, the rest received and dropped or, with kernel,
+// dropped by the system: a success keeps the first keep bytes of the expected body,
+// and an error is the same whatever is kept.
+void ExpectOutcome(const ReplyCase& c, Delivery delivery, bool kernel, std::size_t keep) {
+  SCOPED_TRACE(std::string(kernel ? "dropped by the system" : "received and dropped") +
+               ", keeping " + (keep == std::string::npos ? "all" : std::to_string(keep)));
   ScriptedServer server({c.script}, delivery);
   Method2Client method2;
-  const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), c.keep);
+  method2.Client().KernelDiscard = kernel;
+  const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), keep);
   if (c.wineBody != nullptr && UnderWine() && out.ok) {
-    EXPECT_EQ(out.body, c.wineBody);
+    EXPECT_EQ(out.body, std::string(c.wineBody).substr(0, keep));
   } else if (c.errorClass.empty()) {
     EXPECT_TRUE(out.ok) << out.errorClass << ": " << out.message;
-    EXPECT_EQ(out.body, c.expected);
+    EXPECT_EQ(out.body, c.expected.substr(0, keep));
   } else {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.errorClass, c.errorClass);
@@ -263,10 +270,20 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery) {
   EXPECT_EQ(server.ConnectionsAccepted(), 1u);
 }
 
+// Each case as the table keeps it and keeping a single byte, with the body's rest
+// received and dropped and, where the system can, dropped by it.
+void ExpectOutcomes(const ReplyCase& c, Delivery delivery) {
+  for (const bool kernel : {false, true}) {
+    if (kernel && !tcp_socket::kCanDiscard) continue;
+    ExpectOutcome(c, delivery, kernel, c.keep);
+    if (c.keep != 1) ExpectOutcome(c, delivery, kernel, 1);
+  }
+}
+
 TEST(HttpReplies, EachReplyGivesItsBodyOrItsError) {
   for (ReplyCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    ExpectOutcome(c, Delivery::kAsWritten);
+    ExpectOutcomes(c, Delivery::kAsWritten);
   }
 }
 
@@ -279,7 +296,7 @@ TEST(HttpReplies, EachReplyDeliveredAByteAtATimeGivesTheSame) {
     for (const Step& step : c.script) sent += step.bytes.size();
     if (sent > kMaxSplitReply) continue;
     SCOPED_TRACE(c.name);
-    ExpectOutcome(c, Delivery::kByteAtATime);
+    ExpectOutcomes(c, Delivery::kByteAtATime);
   }
 }
 

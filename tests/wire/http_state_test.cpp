@@ -2,8 +2,13 @@
 // request bytes, cookies, the credential after a challenge, and connections.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "http/body_sinks.h"
+#include "http/limits.h"
 #include "scripted_server.h"
 #include "wire_util.h"
 
@@ -160,11 +165,91 @@ TEST(HttpState, HostStepReusesOnlyAFinishedConnection) {
   });
   const std::string url2 = LoopbackUrl(second.Port());
   client.SetHost("127.0.0.1");
-  EXPECT_THROW(client.Get(url2, [](std::string_view) { throw Exception("enough"); }), Exception);
+  EXPECT_THROW(client.Get(url2, [](std::string_view) -> bool { throw Exception("enough"); }),
+               Exception);
   EXPECT_EQ(client.Get(url2), "ok");
   client.Disconnect();
   ASSERT_TRUE(second.WaitUntilDone(10000));
   EXPECT_EQ(second.ConnectionsAccepted(), 2u);
+}
+
+// A body the sink stops wanting early is still read to its end, and not a byte past
+// it: the next reply on the kept connection arrives intact, whether the rest of the
+// body is dropped by the system or received and dropped, and whether the next reply
+// was already on the wire behind the body or comes after the next request.
+TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
+  const auto chunked = [](const std::string& data, std::size_t pieces) {
+    std::string body;
+    const std::size_t step = data.size() / pieces;
+    for (std::size_t at = 0; at < data.size(); at += step) {
+      const std::string piece = data.substr(at, step);
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx", piece.size());
+      body += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    return body + "0\r\nX-Trailer: 1\r\n";
+  };
+  // Its status line comes back whole in the error: a byte lost at its front shows.
+  const std::string next = "HTTP/1.1 503 Next\r\nContent-Length: 5\r\n\r\nnext!";
+  const auto rows = [&](std::size_t size) {
+    const std::string data = PatternBytes(size);
+    const std::string length =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + data;
+    const std::string chunks =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(data, 3);
+    // A failing reply's body is kept up to a bound and dropped beyond it.
+    const std::string failing = "HTTP/1.1 404 Not Found\r\nContent-Length: " +
+                                std::to_string(httplimits::kMaxKeptErrorBody + size) + "\r\n\r\n" +
+                                PatternBytes(httplimits::kMaxKeptErrorBody + size);
+    return std::vector<std::pair<const char*, Script>>{
+        {"length", {ReadRequest(), Send(length), ReadRequest(), Send(next), WaitForClientClose()}},
+        {"length, next reply behind it",
+         {ReadRequest(), Send(length + next), ReadRequest(), WaitForClientClose()}},
+        {"chunked", {ReadRequest(), Send(chunks), ReadRequest(), Send(next), WaitForClientClose()}},
+        {"chunked, next reply behind it",
+         {ReadRequest(), Send(chunks + next), ReadRequest(), WaitForClientClose()}},
+        {"failing reply's body",
+         {ReadRequest(), Send(failing), ReadRequest(), Send(next), WaitForClientClose()}},
+    };
+  };
+  // Large bodies leave most of the rest on the wire; small ones come a byte at a time.
+  for (const auto& [size, delivery] : {std::pair{std::size_t{600000}, Delivery::kAsWritten},
+                                       {std::size_t{60}, Delivery::kByteAtATime}}) {
+    for (const auto& [name, script] : rows(size)) {
+      if (delivery == Delivery::kByteAtATime && std::string(name).starts_with("failing")) continue;
+      for (const bool kernel : {false, true}) {
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes" +
+                     (kernel ? ", dropped by the system" : ", received"));
+        ScriptedServer server({script}, delivery);
+        TIdHTTP client;
+        client.KernelDiscard = kernel;
+        client.SetHost("127.0.0.1");
+        const std::string url = LoopbackUrl(server.Port());
+        std::string shown;
+        try {
+          client.Get(url, KeepFirstBytes(shown, 14));
+          EXPECT_EQ(shown, PatternBytes(14));
+        } catch (const EIdHTTPProtocolException& e) {
+          EXPECT_EQ(e.ErrorCode(), 404);
+          EXPECT_EQ(e.ErrorMessage(), PatternBytes(httplimits::kMaxKeptErrorBody));
+        }
+        EXPECT_TRUE(client.Connected());
+        try {
+          client.Get(url);
+          ADD_FAILURE() << "the next reply was taken as a success";
+        } catch (const EIdHTTPProtocolException& e) {
+          EXPECT_EQ(e.Message(), "HTTP/1.1 503 Next");
+          EXPECT_EQ(e.ErrorMessage(), "next!");
+        }
+        EXPECT_EQ(server.ConnectionsAccepted(), 1u);
+        if (!kernel) {
+          EXPECT_EQ(client.BodyBytesDroppedBySystem(), 0u);
+        }
+        client.Disconnect();
+        EXPECT_TRUE(server.WaitUntilDone(10000));
+      }
+    }
+  }
 }
 
 }  // namespace

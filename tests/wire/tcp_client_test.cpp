@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
+#include "net/tcp_socket.h"
 #include "scripted_server.h"
 #include "socket_shim.h"
 #include "stuck_listener.h"
@@ -278,6 +280,103 @@ TEST(TcpClientRead, ReadBytesAndReadSome) {
   EXPECT_EQ(out, "0123456789");
   EXPECT_TRUE(client.ClosedGracefully());
   EXPECT_EQ(client.ReadBytes(out, 1), 0u);
+}
+
+// Discard drops exactly the bytes asked for, those already received first, whether the
+// system drops them or they are received and dropped: what follows them is read intact,
+// and a close before the count ends it short without an error.
+TEST(TcpClientRead, DiscardDropsExactlyTheCountAndNothingAfter) {
+  const std::string big = PatternBytes(300000);
+  const struct {
+    const char* name;
+    Script script;
+    Delivery delivery;
+    std::uint64_t count;
+    std::uint64_t dropped;
+    const char* next;  // the line read after the discard; nullptr: the peer closed
+  } rows[] = {
+      {"within what arrived",
+       {Send("head\n0123456789next\n"), HoldOpen(5000)},
+       Delivery::kAsWritten,
+       10,
+       10,
+       "next"},
+      {"most of it still on the wire",
+       {Send("head\n"), Pause(20), Send(big + "next\n"), HoldOpen(5000)},
+       Delivery::kAsWritten,
+       big.size(),
+       big.size(),
+       "next"},
+      {"a byte at a time",
+       {Send("head\n" + PatternBytes(40) + "next\n"), HoldOpen(5000)},
+       Delivery::kByteAtATime,
+       40,
+       40,
+       "next"},
+      {"cut short by the close",
+       {Send("head\n" + big), Close()},
+       Delivery::kAsWritten,
+       big.size() + 1000,
+       big.size(),
+       nullptr},
+      {"until the close",
+       {Send("head\n"), Pause(20), Send(big), Close()},
+       Delivery::kAsWritten,
+       UINT64_MAX,
+       big.size(),
+       nullptr},
+  };
+  for (const auto& row : rows) {
+    for (const bool kernel : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (kernel ? ", dropped by the system" : ", received"));
+      ScriptedServer server({row.script}, row.delivery);
+      TcpClient client;
+      client.SetKernelDiscard(kernel);
+      client.Connect("127.0.0.1", server.Port());
+      std::string line;
+      ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+      EXPECT_EQ(client.Discard(row.count), row.dropped);
+      EXPECT_EQ(client.ReadLn(line, kMaxLine), row.next != nullptr);
+      EXPECT_EQ(line, row.next != nullptr ? row.next : "");
+      EXPECT_EQ(client.ClosedGracefully(), row.next == nullptr);
+      if (!kernel) {
+        EXPECT_EQ(client.DroppedBySystem(), 0u);
+      }
+    }
+  }
+}
+
+// Only where the system can drop bytes does it: the received ones are dropped first.
+TEST(TcpClientRead, DiscardLeavesToTheSystemWhatHasNotArrived) {
+  const std::string big = PatternBytes(1 << 20);
+  ScriptedServer server({{Send("head\n"), Pause(20), Send(big), Close()}});
+  TcpClient client;
+  client.Connect("127.0.0.1", server.Port());
+  std::string line;
+  ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+  ASSERT_EQ(client.Discard(big.size()), big.size());
+  if (UnderWine() || !tcp_socket::kCanDiscard) {
+    EXPECT_EQ(client.DroppedBySystem(), 0u);
+  } else {
+    EXPECT_GT(client.DroppedBySystem(), big.size() / 2);
+  }
+}
+
+// A discard waits for data as a read does, bounded by the read timeout.
+TEST(TcpClientRead, DiscardWaitsNoLongerThanARead) {
+  for (const bool kernel : {false, true}) {
+    SCOPED_TRACE(kernel);
+    ScriptedServer server({{Send("head\n0123"), HoldOpen(10000)}});
+    TcpClient client;
+    client.SetKernelDiscard(kernel);
+    client.SetReadTimeout(300);
+    client.Connect("127.0.0.1", server.Port());
+    std::string line;
+    ASSERT_TRUE(client.ReadLn(line, kMaxLine));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.Discard(100), EIdReadTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
 }
 
 TEST(TcpClientWrite, AfterThePeersCloseRaisesWithoutSigpipe) {
