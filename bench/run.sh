@@ -5,21 +5,27 @@
 # 1 GiB, serves them with nginx on a free loopback port (one worker) and measures,
 # in rounds that interleave every contender so that load on the machine affects all
 # alike, the median wall time, peak memory and processor time of whole processes:
-#   - Method 2's client (the body to a sink that keeps the first 14 bytes) against
-#     `curl -s -o /dev/null` and a bare socket reader (64 KiB recv, discard), for
-#     Content-Length, chunked (32 KiB chunks) and read-until-close bodies;
+#   - Method 2's client (the body to a sink that keeps the first 14 bytes; the rest
+#     dropped in the kernel, and with CLIENT_COPY=1 also the copy path that receives
+#     and drops it) against `curl -s -o /dev/null` and a bare socket reader (64 KiB
+#     recv, discard), for Content-Length, chunked (32 KiB chunks) and read-until-close
+#     bodies;
 #   - Method 1 (staged file, fsync, rename) against `curl -s -o FILE` and
 #     `curl -s -o FILE && sync FILE`.
 # Everything it made is removed at the end.
 #
 # Settings (environment): SIZES_MIB (default "1 64 1024"), REPS (repetitions for each
-# size, default "21 9 7"), BENCH_BUILD (build folder, default build-bench), TMPDIR.
+# size, default "21 9 7"), CLIENT_COPY (1: also the client's copy path), METHOD1 (0:
+# leave Method 1 out), BENCH_BUILD (build folder, default build-bench), TMPDIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BENCH_BUILD:-$root/build-bench}
 read -r -a sizes <<<"${SIZES_MIB:-1 64 1024}"
 read -r -a reps <<<"${REPS:-21 9 7}"
+contenders=(client curl bare)
+[[ ${CLIENT_COPY:-0} == 1 ]] && contenders+=(client-copy)
+with_method1=${METHOD1:-1}
 if ((${#reps[@]} != ${#sizes[@]})); then
   echo "REPS needs one count for each size in SIZES_MIB" >&2
   exit 2
@@ -74,6 +80,8 @@ if [[ -z $nginx_pid ]]; then
   exit 1
 fi
 base=http://127.0.0.1:$port
+# What Method 2 shows of every file: its first 14 bytes.
+shown=$(head -c 14 "$work/files/${sizes[0]}")
 
 results=$work/results
 : >"$results"
@@ -93,7 +101,10 @@ run_one() {
   local mib=$1 framing=$2 who=$3 bytes=$(($1 << 20))
   local url=$base/$framing/$mib file=$work/out/curl.out
   case $who in
-    client) measure "$mib" "$framing" client "$bin/bench_method2_fetch" "$url" "$bytes" ;;
+    client) measure "$mib" "$framing" client "$bin/bench_method2_fetch" "$url" "$shown" ;;
+    client-copy)
+      measure "$mib" "$framing" client-copy "$bin/bench_method2_fetch" --copy "$url" "$shown"
+      ;;
     curl) measure "$mib" "$framing" curl curl -s -o /dev/null "$url" ;;
     bare) measure "$mib" "$framing" bare "$bin/bench_bare_reader" "$port" "/$framing/$mib" "$bytes" ;;
     # Each file is synced before it is removed (outside the timing), so that no run
@@ -131,8 +142,9 @@ for ((round = 0; round < max_reps; round++)); do
     ((round < reps[i])) || continue
     mib=${sizes[i]}
     for framing in $(rotate "$round" length chunked close); do
-      for who in $(rotate "$round" client curl bare); do run_one "$mib" "$framing" "$who"; done
+      for who in $(rotate "$round" "${contenders[@]}"); do run_one "$mib" "$framing" "$who"; done
     done
+    ((with_method1)) || continue
     for who in $(rotate "$round" method1 curl-o curl-o-sync); do run_one "$mib" length "$who"; done
   done
 done
@@ -160,7 +172,9 @@ sort -k1,1n -k2,2 -k3,3 "$results" | awk '
   END { flush() }' >"$medians"
 
 awk '
-  { time[$1, $2, $3] = $4; mem[$1, $2, $3] = $5; runs[$1] = $6; cpu[$1, $2, $3] = $7; if (!($1 in seen)) { seen[$1] = 1; order[++ns] = $1 } }
+  { time[$1, $2, $3] = $4; mem[$1, $2, $3] = $5; runs[$1] = $6; cpu[$1, $2, $3] = $7; if (!($1 in seen)) { seen[$1] = 1; order[++ns] = $1 }
+    if ($3 == "client-copy") haveCopy = 1
+    if ($3 == "method1") haveMethod1 = 1 }
   function nonzero(x) { return x > 0.000001 ? x : 0.000001 }  # no division by a zero reading
   END {
     print "Method 2 client (sink) against curl -s -o /dev/null and a bare socket reader:"
@@ -179,6 +193,24 @@ awk '
           cpu[s, f, "client"] / nonzero(cpu[s, f, "bare"]), cpu[s, f, "client"] / nonzero(cpu[s, f, "curl"])
       }
     }
+    if (haveCopy) {
+      print ""
+      print "The client with the rest of the body received and dropped (copy path) instead:"
+      printf "%-6s %-8s %4s %9s %8s %8s %7s %8s %8s\n", "MiB", "body", "runs", "copy", "cp/bare", \
+        "cl/cp", "cp RSS", "cpu cp/b", "cpu c/cp"
+      for (i = 1; i <= ns; i++) {
+        s = order[i]
+        for (j = 1; j <= 3; j++) {
+          f = fr[j]
+          printf "%-6s %-8s %4d %9.4f %8.2f %8.2f %7.1f %8.2f %8.2f\n", s, f, runs[s], \
+            time[s, f, "client-copy"], time[s, f, "client-copy"] / time[s, f, "bare"], \
+            time[s, f, "client"] / time[s, f, "client-copy"], mem[s, f, "client-copy"], \
+            cpu[s, f, "client-copy"] / nonzero(cpu[s, f, "bare"]), \
+            cpu[s, f, "client"] / nonzero(cpu[s, f, "client-copy"])
+        }
+      }
+    }
+    if (!haveMethod1) exit
     print ""
     print "Method 1 (staged file, fsync, rename) against curl -s -o FILE (&& sync FILE):"
     printf "%-6s %4s %9s %9s %9s %8s %8s %7s %7s %7s\n", "MiB", "runs", "method1", "curl-o", \

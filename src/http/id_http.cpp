@@ -146,7 +146,7 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
                                                                  : httplimits::kExchangeTimeoutMs);
   connection.SetDeadline(deadline);
   connection.SetConnectTimeout(ConnectTimeoutMs);
-  connection.SetKernelDiscard(KernelDiscard);
+  connection.SetKernelDiscard(KernelDiscard, KernelDiscardMinimum);
 
   HeaderList lastHeaders;
   // The persistence rule, applied after every exchange, failed ones too.

@@ -65,9 +65,11 @@ class TIdHTTP {
   int ExchangeTimeoutMs = httplimits::kExchangeTimeoutMs;
   int ConnectTimeoutMs = TcpClient::kDefaultConnectTimeoutMs;
   // Whether the body bytes a sink no longer wants are dropped by the system without
-  // being copied in, where it can (TcpClient::Discard), or received and dropped. The
-  // outcome is the same; tests and the benchmark compare the two.
+  // being copied in, where it can, in runs of at least KernelDiscardMinimum bytes
+  // (TcpClient::Discard), or received and dropped. The outcome is the same; tests and
+  // the benchmark compare the two.
   bool KernelDiscard = true;
+  std::size_t KernelDiscardMinimum = TcpClient::kDefaultKernelDiscardMinimum;
 
   // The host the client was last set to use. Setting it to a value that differs
   // (without regard to case) from the next URL's host makes that GET close a

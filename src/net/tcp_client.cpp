@@ -34,6 +34,7 @@ struct TcpClient::Impl {
   std::size_t piece = kFirstReceivePiece;  // most bytes the next receive takes
   bool closedGracefully = false;
   bool kernelDiscard = tcp_socket::kCanDiscard;
+  std::size_t kernelDiscardMinimum = kDefaultKernelDiscardMinimum;
   std::uint64_t droppedBySystem = 0;
   int readTimeoutMs = kDefaultReadTimeoutMs;
   int connectTimeoutMs = kDefaultConnectTimeoutMs;
@@ -238,18 +239,20 @@ std::uint64_t TcpClient::Discard(std::uint64_t count) {
   std::uint64_t done = std::min<std::uint64_t>(count, buffer.Buffered().size());
   buffer.Skip(static_cast<std::size_t>(done));
   while (done < count) {
-    const std::size_t size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kMaxDiscardPiece));
-    const std::size_t dropped =
-        impl_->kernelDiscard ? impl_->DropFromWire(size) : ReadView(size).size();
+    const std::uint64_t left = count - done;
+    const bool bySystem = impl_->kernelDiscard && left >= impl_->kernelDiscardMinimum;
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(left, bySystem ? kMaxDiscardPiece : kReceivePiece));
+    const std::size_t dropped = bySystem ? impl_->DropFromWire(size) : ReadView(size).size();
     if (dropped == 0) break;
     done += dropped;
   }
   return done;
 }
 
-void TcpClient::SetKernelDiscard(bool on) noexcept {
+void TcpClient::SetKernelDiscard(bool on, std::size_t minimum) noexcept {
   impl_->kernelDiscard = on && tcp_socket::kCanDiscard;
+  impl_->kernelDiscardMinimum = minimum > 0 ? minimum : 1;
 }
 
 std::uint64_t TcpClient::DroppedBySystem() const noexcept { return impl_->droppedBySystem; }

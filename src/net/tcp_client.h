@@ -79,13 +79,18 @@ class TcpClient {
   std::size_t ReadSome(std::string& out, std::size_t max);
   // Reads up to count bytes and drops them; returns how many there were before the
   // peer's close (less than count only at the close). Every wait and bound is that of
-  // a read. Bytes already received are dropped first; the rest, where the system can
-  // (and unless SetKernelDiscard(false)), is dropped by it without being copied in,
-  // never a byte beyond count.
+  // a read. Bytes already received are dropped first; while at least the kernel
+  // discard minimum of them remain, and where the system can (unless
+  // SetKernelDiscard(false)), the system drops them without copying them in, never a
+  // byte beyond count; fewer are received and dropped.
   std::uint64_t Discard(std::uint64_t count);
   // Whether Discard lets the system drop bytes (the default where it can) or receives
-  // and drops them as reads do: both give the same result.
-  void SetKernelDiscard(bool on) noexcept;
+  // and drops them as reads do, and from how many remaining bytes on: both give the
+  // same result. Below the default minimum, receiving the bytes with the next ones
+  // costs less than the system calls of dropping them apart (a chunked body of 32 KiB
+  // chunks, bench/run.sh).
+  static constexpr std::size_t kDefaultKernelDiscardMinimum = 128 * 1024;
+  void SetKernelDiscard(bool on, std::size_t minimum = kDefaultKernelDiscardMinimum) noexcept;
   // How many bytes the system has dropped for Discard on this client in all.
   std::uint64_t DroppedBySystem() const noexcept;
 

@@ -252,6 +252,7 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery, bool kernel, std::size
   ScriptedServer server({c.script}, delivery);
   Method2Client method2;
   method2.Client().KernelDiscard = kernel;
+  method2.Client().KernelDiscardMinimum = 1;  // every run of dropped bytes, however short
   const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), keep);
   if (c.wineBody != nullptr && UnderWine() && out.ok) {
     EXPECT_EQ(out.body, std::string(c.wineBody).substr(0, keep));

@@ -223,6 +223,7 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
         ScriptedServer server({script}, delivery);
         TIdHTTP client;
         client.KernelDiscard = kernel;
+        client.KernelDiscardMinimum = 1;  // every run of dropped bytes, however short
         client.SetHost("127.0.0.1");
         const std::string url = LoopbackUrl(server.Port());
         std::string shown;

@@ -331,7 +331,7 @@ TEST(TcpClientRead, DiscardDropsExactlyTheCountAndNothingAfter) {
       SCOPED_TRACE(std::string(row.name) + (kernel ? ", dropped by the system" : ", received"));
       ScriptedServer server({row.script}, row.delivery);
       TcpClient client;
-      client.SetKernelDiscard(kernel);
+      client.SetKernelDiscard(kernel, 1);
       client.Connect("127.0.0.1", server.Port());
       std::string line;
       ASSERT_TRUE(client.ReadLn(line, kMaxLine));
@@ -346,20 +346,25 @@ TEST(TcpClientRead, DiscardDropsExactlyTheCountAndNothingAfter) {
   }
 }
 
-// Only where the system can drop bytes does it: the received ones are dropped first.
+// Only where the system can drop bytes does it, and only runs of at least the minimum:
+// the received ones are dropped first, a short run is received.
 TEST(TcpClientRead, DiscardLeavesToTheSystemWhatHasNotArrived) {
   const std::string big = PatternBytes(1 << 20);
-  ScriptedServer server({{Send("head\n"), Pause(20), Send(big), Close()}});
+  const std::string small = PatternBytes(TcpClient::kDefaultKernelDiscardMinimum - 1);
+  ScriptedServer server({{Send("head\n"), Pause(20), Send(big), Pause(20), Send(small), Close()}});
   TcpClient client;
   client.Connect("127.0.0.1", server.Port());
   std::string line;
   ASSERT_TRUE(client.ReadLn(line, kMaxLine));
   ASSERT_EQ(client.Discard(big.size()), big.size());
+  const std::uint64_t dropped = client.DroppedBySystem();
   if (UnderWine() || !tcp_socket::kCanDiscard) {
-    EXPECT_EQ(client.DroppedBySystem(), 0u);
+    EXPECT_EQ(dropped, 0u);
   } else {
-    EXPECT_GT(client.DroppedBySystem(), big.size() / 2);
+    EXPECT_GT(dropped, big.size() / 2);
   }
+  ASSERT_EQ(client.Discard(small.size()), small.size());
+  EXPECT_EQ(client.DroppedBySystem(), dropped);
 }
 
 // A discard waits for data as a read does, bounded by the read timeout.
@@ -368,7 +373,7 @@ TEST(TcpClientRead, DiscardWaitsNoLongerThanARead) {
     SCOPED_TRACE(kernel);
     ScriptedServer server({{Send("head\n0123"), HoldOpen(10000)}});
     TcpClient client;
-    client.SetKernelDiscard(kernel);
+    client.SetKernelDiscard(kernel, 1);
     client.SetReadTimeout(300);
     client.Connect("127.0.0.1", server.Port());
     std::string line;
