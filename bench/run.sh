@@ -31,6 +31,7 @@ if ((${#reps[@]} != ${#sizes[@]})); then
   exit 2
 fi
 
+bash "$root/scripts/install-deps.sh" curl
 cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_measure bench_bare_reader \
   bench_method2_fetch bench_method1_fetch >/dev/null

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Window benchmark, run by hand as root: bash bench/window.sh
+#
+# Measures what a user waits for in the real window, against the least a Qt 6 program
+# of the same shape needs (bench_floor_window), on Xvfb without a window manager,
+# inside a private network namespace whose loopback carries nginx on 127.0.0.1:80
+# serving server/testy (the program's default localhost URLs reach it):
+#   - start-up: from exec to the window mapped, and the resident memory once idle,
+#     the program against the floor's bare window;
+#   - click to box: from the press of the button (XTest) to the map of the box, for
+#     Metoda 2 against a blocking GET over a plain socket and for Metoda 1 against
+#     libcurl into a file with fsync, both showing QMessageBox::information.
+# Every contender runs once in each round (the order rotating), so that load on the
+# machine affects them alike; medians are printed, with the load average.
+#
+# With BIG_MIB set, also Metoda 2 on a (sparse) test file of that many MiB against the
+# floor, whose plain socket receives like bench/run.sh's bare reader (BIG_PRESSES
+# presses each, default 7).
+#
+# Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
+# each button, default 30), BIG_MIB, BIG_PRESSES, BENCH_BUILD (build folder, default
+# build-bench), TMPDIR.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD:-$root/build-bench}
+rounds=${ROUNDS:-30}
+presses=${PRESSES:-30}
+
+if [[ -z ${P1_BENCH_NETNS:-} ]]; then
+  if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
+    echo "the window benchmark needs root and network namespaces" >&2
+    exit 1
+  fi
+  bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev
+  cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target Project1 bench_window_driver \
+    bench_floor_window >/dev/null
+  exec env P1_BENCH_NETNS=1 unshare -n bash "$0" "$@"
+fi
+ip link set lo up
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/p1-window-bench.XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+chmod 755 "$work"
+mkdir -p "$work/nginx" "$work/app" "$work/floor" "$work/site"
+cp -r "$root/server/testy" "$work/site/"
+
+sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$work/site|g" \
+  -e "s|access_log .*;|access_log off;|" "$root/server/nginx.conf.in" >"$work/nginx/nginx.conf"
+/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+pids+=("$!")
+for _ in $(seq 50); do
+  (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
+  sleep 0.1
+done
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=("$!")
+for _ in $(seq 300); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+
+# Method 1 saves beside the program: a copy in a folder of its own.
+cp "$build/Project1" "$work/app/Project1"
+program=$work/app/Project1
+floor=$build/bench/bench_floor_window
+driver() { timeout 600 "$build/bench/bench_window_driver" "$@"; }
+results=$work/results
+: >"$results"
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+# Start-up, interleaved.
+for ((round = 0; round < rounds; round++)); do
+  if ((round % 2 == 0)); then order="program floor"; else order="floor program"; fi
+  for who in $order; do
+    if [[ $who == program ]]; then line=$(driver start "$program"); else line=$(driver start "$floor"); fi
+    echo "start $who $line" >>"$results"
+  done
+done
+echo "load after start-up: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+
+# Click to box: Metoda 2 (Button2 at 104,8 75x25) and Metoda 1 (Button1 at 16,8).
+driver click "$presses" 141 20 -- "$program" -- "$floor" get http://localhost/testy/metoda2.txt |
+  awk '{ print "metoda2", ($1 == 1 ? "program" : "floor"), $2 }' >>"$results"
+echo "load after Metoda 2: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+driver click "$presses" 53 20 -- "$program" -- "$floor" file http://localhost/testy/metoda1.txt \
+  "$work/floor/metoda1.txt" |
+  awk '{ print "metoda1", ($1 == 1 ? "program" : "floor"), $2 }' >>"$results"
+echo "load after Metoda 1: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+
+if [[ -n ${BIG_MIB:-} ]]; then
+  truncate -s "${BIG_MIB}M" "$work/site/testy/metoda2.txt.big"
+  mv "$work/site/testy/metoda2.txt.big" "$work/site/testy/metoda2.txt"
+  driver click "${BIG_PRESSES:-7}" 141 20 -- "$program" -- "$floor" get \
+    http://localhost/testy/metoda2.txt |
+    awk '{ print "big", ($1 == 1 ? "program" : "floor"), $2 }' >>"$results"
+  echo "load after Metoda 2 on $BIG_MIB MiB: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+fi
+
+awk -v big="${BIG_MIB:-}" '
+  function median(a, n,    i, j, v) {
+    for (i = 2; i <= n; i++) {
+      v = a[i]
+      for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]
+      a[j + 1] = v
+    }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { k = $1 " " $2; n[k]++; t[k, n[k]] = $3; if ($1 == "start") m[k, n[k]] = $4 }
+  END {
+    printf "%-22s %5s %11s %11s %7s\n", "what", "runs", "program ms", "floor ms", "ratio"
+    split("start metoda2 metoda1 big", w, " ")
+    split("start-up (exec to map)|click to box Metoda 2|click to box Metoda 1|Metoda 2, " big " MiB", label, "|")
+    for (i = 1; i <= (big == "" ? 3 : 4); i++) {
+      p = w[i] " program"; f = w[i] " floor"
+      delete a; delete b
+      for (j = 1; j <= n[p]; j++) a[j] = t[p, j]
+      for (j = 1; j <= n[f]; j++) b[j] = t[f, j]
+      mp = median(a, n[p]); mf = median(b, n[f])
+      printf "%-22s %5d %11.1f %11.1f %7.2f\n", label[i], n[p], mp, mf, mp / mf
+    }
+    p = "start program"; f = "start floor"
+    delete a; delete b
+    for (j = 1; j <= n[p]; j++) a[j] = m[p, j]
+    for (j = 1; j <= n[f]; j++) b[j] = m[f, j]
+    mp = median(a, n[p]); mf = median(b, n[f])
+    printf "%-22s %5d %9.1f MiB %7.1f MiB %5.2f\n", "idle memory (RSS)", n[p], mp / 1024, mf / 1024, mp / mf
+  }' "$results"
