@@ -7,6 +7,7 @@
 //                                 the close), the body's first 14 bytes
 //   floor_window file URL FILE    the URL fetched with libcurl into FILE, fsync, "ok"
 //   floor_window                  the window alone (start-up)
+//   floor_window buttons          the window with two captioned buttons (start-up)
 // It links the libraries the program does (Qt 6 Widgets, libcurl).
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setWindowTitle("Floor");
   window.setFixedSize(312, 215);
-  if (!mode.empty()) {
+  if (mode == "buttons") {
+    // The program's shape without its work: two buttons where the program has them.
+    (new QPushButton("Metoda 1", &window))->setGeometry(16, 8, 75, 25);
+    (new QPushButton("Metoda 2", &window))->setGeometry(104, 8, 75, 25);
+  } else if (!mode.empty()) {
     auto* button = new QPushButton(mode == "file" ? "Metoda 1" : "Metoda 2", &window);
     button->setGeometry(mode == "file" ? 16 : 104, 8, 75, 25);
     QObject::connect(button, &QPushButton::clicked, [&] {

@@ -83,10 +83,17 @@ results=$work/results
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 # Start-up, interleaved.
+# Start-up, interleaved: the program, the bare window and the window of the program's
+# shape (two captioned buttons, whose first paint loads the fonts as the program's does).
+starts=(program floor shape)
 for ((round = 0; round < rounds; round++)); do
-  if ((round % 2 == 0)); then order="program floor"; else order="floor program"; fi
-  for who in $order; do
-    if [[ $who == program ]]; then line=$(driver start "$program"); else line=$(driver start "$floor"); fi
+  for ((k = 0; k < 3; k++)); do
+    who=${starts[(k + round) % 3]}
+    case $who in
+      program) line=$(driver start "$program") ;;
+      floor) line=$(driver start "$floor") ;;
+      shape) line=$(driver start "$floor" buttons) ;;
+    esac
     echo "start $who $line" >>"$results"
   done
 done
@@ -132,10 +139,24 @@ awk -v big="${BIG_MIB:-}" '
       mp = median(a, n[p]); mf = median(b, n[f])
       printf "%-22s %5d %11.1f %11.1f %7.2f\n", label[i], n[p], mp, mf, mp / mf
     }
-    p = "start program"; f = "start floor"
-    delete a; delete b
+    p = "start program"
+    delete a
+    for (j = 1; j <= n[p]; j++) a[j] = t[p, j]
+    mp = median(a, n[p])
+    delete a
     for (j = 1; j <= n[p]; j++) a[j] = m[p, j]
-    for (j = 1; j <= n[f]; j++) b[j] = m[f, j]
-    mp = median(a, n[p]); mf = median(b, n[f])
-    printf "%-22s %5d %9.1f MiB %7.1f MiB %5.2f\n", "idle memory (RSS)", n[p], mp / 1024, mf / 1024, mp / mf
+    rp = median(a, n[p])
+    split("floor shape", fl, " ")
+    split("bare window|two-button window", fname, "|")
+    for (i = 1; i <= 2; i++) {
+      f = "start " fl[i]
+      delete b
+      for (j = 1; j <= n[f]; j++) b[j] = t[f, j]
+      mf = median(b, n[f])
+      delete b
+      for (j = 1; j <= n[f]; j++) b[j] = m[f, j]
+      rf = median(b, n[f])
+      printf "against the %s: start-up %.1f ms against %.1f ms (%.2f), idle memory %.1f MiB against %.1f MiB (%.2f)\n", \
+        fname[i], mp, mf, mp / mf, rp / 1024, rf / 1024, rp / rf
+    }
   }' "$results"
