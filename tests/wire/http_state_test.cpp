@@ -2,7 +2,7 @@
 // request bytes, cookies, the credential after a challenge, and connections.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,9 +183,9 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
     const std::size_t step = data.size() / pieces;
     for (std::size_t at = 0; at < data.size(); at += step) {
       const std::string piece = data.substr(at, step);
-      char size[32];
-      std::snprintf(size, sizeof size, "%zx", piece.size());
-      body += std::string(size) + "\r\n" + piece + "\r\n";
+      std::ostringstream size;
+      size << std::hex << piece.size();
+      body += size.str() + "\r\n" + piece + "\r\n";
     }
     return body + "0\r\nX-Trailer: 1\r\n";
   };
