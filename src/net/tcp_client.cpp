@@ -33,7 +33,6 @@ struct TcpClient::Impl {
   ReceiveBuffer buffer;
   std::size_t piece = kFirstReceivePiece;  // most bytes the next receive takes
   bool closedGracefully = false;
-  bool drained = false;  // the last receive or discard took less than it asked for
   bool kernelDiscard = tcp_socket::kCanDiscard;
   std::size_t kernelDiscardMinimum = kDefaultKernelDiscardMinimum;
   std::uint64_t droppedBySystem = 0;
@@ -50,7 +49,6 @@ struct TcpClient::Impl {
       return tcp_socket::Receive(socket, room, piece, code);
     });
     if (got == 0) return false;
-    drained = got < piece;
     buffer.Received(got);
     if (got == piece) piece = std::min(4 * piece, kReceivePiece);
     return true;
@@ -61,7 +59,6 @@ struct TcpClient::Impl {
   std::size_t DropFromWire(std::size_t size) {
     const std::size_t dropped =
         FromWire([&](int& code) { return tcp_socket::Discard(socket, size, code); });
-    drained = dropped < size;
     if (dropped > 0) piece = kPieceAfterDiscard;
     droppedBySystem += dropped;
     return dropped;
@@ -75,9 +72,6 @@ struct TcpClient::Impl {
     if (closedGracefully) return 0;
     if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
     CheckDeadline();  // a peer that always has more to send meets it here
-    // A receive that came back short has emptied the socket: the next one waits first
-    // instead of trying in vain (one system call less for each wait).
-    if (drained) WaitFor(false);
     for (;;) {
       int code = 0;
       const std::ptrdiff_t r = take(code);
@@ -160,7 +154,6 @@ void TcpClient::Disconnect() noexcept {
   impl_->socket = tcp_socket::kNone;
   impl_->buffer.Clear();
   impl_->piece = kFirstReceivePiece;
-  impl_->drained = false;
 }
 
 bool TcpClient::Connected() const noexcept { return impl_->socket != tcp_socket::kNone; }
