@@ -1,7 +1,7 @@
 #include "connectivity/method1.h"
 
-#include "connectivity/folder_part.h"
 #include "connectivity/test_urls.h"
+#include "core/path_parts.h"
 #include "urldownload/url_download.h"
 
 namespace {
@@ -18,7 +18,8 @@ std::string RunMethod1(const std::string& programPath) {
 
 std::string RunMethod1(const std::string& programPath, const std::string& url) {
   // The folder part keeps its trailing delimiter, so the name follows it directly.
-  const std::string destination = FolderPart(programPath, kPathDelimiters) + kDestinationFileName;
+  std::string destination(SplitSystemPath(programPath).folder);
+  destination += kDestinationFileName;
   const long status = urldownload::DownloadToFile(url.c_str(), destination.c_str());
   return status == 0 ? kWorks : kDoesNotWork;
 }

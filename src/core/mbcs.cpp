@@ -47,3 +47,28 @@ std::size_t LastCharStart(std::string_view s, LeadBytePredicate isLeadByte) {
   });
   return last;
 }
+
+std::size_t WholeCharsPrefixLength(std::string_view s, std::size_t maxBytes,
+                                   LeadBytePredicate isLeadByte) {
+  std::size_t length = 0;
+  ForEachChar(s, isLeadByte, [&](std::size_t i, bool single) {
+    const std::size_t end = i + (single ? 1 : 2);
+    if (end > maxBytes) return false;
+    length = end;
+    return true;
+  });
+  return length;
+}
+
+LeadBytePredicate LeadBytesOf(unsigned codePage) {
+  switch (codePage) {
+    case 932:
+      return IsShiftJisLeadByte;
+    case 936:
+    case 949:
+    case 950:
+      return IsChineseKoreanLeadByte;
+    default:
+      return NoLeadBytes;
+  }
+}

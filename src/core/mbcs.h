@@ -17,6 +17,19 @@ inline bool IsShiftJisLeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// Lead bytes of the other double-byte ANSI code pages: 936 (Simplified Chinese),
+// 949 (Korean) and 950 (Traditional Chinese); their trail bytes include "\\" too.
+inline bool IsChineseKoreanLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// The lead-byte rule of an ANSI code page by its number; single-byte code pages
+// (1252 and the like) have none.
+LeadBytePredicate LeadBytesOf(unsigned codePage);
+
+// The lead-byte rule of the code page the system runs for single-byte strings (its
+// ANSI code page on Windows; none on Linux, whose file names the program keeps in
+// Windows-1252).
+bool IsSystemLeadByte(unsigned char b);
+
 // Position of the last single-byte character of s that is one of delimiters, or
 // npos when there is none.
 std::size_t LastDelimiter(std::string_view s, std::string_view delimiters,
@@ -30,3 +43,8 @@ std::size_t FirstDelimiter(std::string_view s, std::string_view delimiters,
 // Position of the first byte of the last whole character of s, or npos when s is
 // empty.
 std::size_t LastCharStart(std::string_view s, LeadBytePredicate isLeadByte = NoLeadBytes);
+
+// The length of the longest start of s, at most maxBytes long, that ends with a
+// whole character.
+std::size_t WholeCharsPrefixLength(std::string_view s, std::size_t maxBytes,
+                                   LeadBytePredicate isLeadByte = NoLeadBytes);

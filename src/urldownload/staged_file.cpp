@@ -3,8 +3,7 @@
 #include <random>
 #include <string_view>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
+#include "core/path_parts.h"
 #include "urldownload/file_calls.h"
 
 namespace urldownload {
@@ -28,34 +27,30 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Where the file name starts in path: after its last delimiter.
-std::size_t NameStart(std::string_view path) {
-  const std::size_t delimiter = LastDelimiter(path, kPathDelimiters);
-  return delimiter == std::string_view::npos ? 0 : delimiter + 1;
-}
-
-// ".<name>." with the name cut as temporary names cut it.
-std::string TemporaryPrefix(std::string_view destinationName) {
+// ".<name>." with the name cut, by whole characters, as temporary names cut it.
+std::string TemporaryPrefix(std::string_view destinationName, LeadBytePredicate isLeadByte) {
   std::string prefix(".");
-  prefix += destinationName.substr(0, kMaxBaseNameInTemporaryName);
+  prefix += destinationName.substr(
+      0, WholeCharsPrefixLength(destinationName, kMaxBaseNameInTemporaryName, isLeadByte));
   prefix += '.';
   return prefix;
 }
 
 }  // namespace
 
-std::string TemporaryPathFor(const std::string& destination) {
-  const std::string_view dest(destination);
-  const std::size_t nameStart = NameStart(dest);
-  std::string path(dest.substr(0, nameStart));
-  path += TemporaryPrefix(dest.substr(nameStart));
+std::string TemporaryPathFor(const std::string& destination, std::string_view delimiters,
+                             LeadBytePredicate isLeadByte) {
+  const PathParts parts = SplitPath(destination, delimiters, isLeadByte);
+  std::string path(parts.folder);
+  path += TemporaryPrefix(parts.name, isLeadByte);
   path += RandomSuffix();
   path += kExtension;
   return path;
 }
 
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName) {
-  const std::string prefix = TemporaryPrefix(destinationName);
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
+                        LeadBytePredicate isLeadByte) {
+  const std::string prefix = TemporaryPrefix(destinationName, isLeadByte);
   if (name.size() != prefix.size() + kSuffixLength + kExtension.size()) return false;
   if (name.substr(0, prefix.size()) != prefix) return false;
   if (name.substr(prefix.size() + kSuffixLength) != kExtension) return false;
@@ -64,13 +59,11 @@ bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName)
 }
 
 void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olderThanSeconds) {
-  const std::string_view dest(destination);
-  const std::size_t nameStart = NameStart(dest);
-  const std::string folder(dest.substr(0, nameStart));
-  const std::string_view name = dest.substr(nameStart);
-  if (name.empty()) return;
+  const PathParts parts = SplitSystemPath(destination);
+  if (parts.name.empty()) return;
+  const std::string folder(parts.folder);
   for (const file_calls::FileAge& file : file_calls::PlainFiles(folder)) {
-    if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, name)) {
+    if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, parts.name)) {
       file_calls::Remove(folder + file.name);
     }
   }

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/mbcs.h"
+#include "core/path_delimiters.h"
+
 namespace urldownload {
 
 // A new file that takes the place of a destination file only when it is complete.
@@ -48,12 +51,17 @@ class StagedFile {
 };
 
 // "<folder><delimiter>.<name>.<random>.part" for a destination
-// "<folder><delimiter><name>", the name cut to a length any file system accepts.
-std::string TemporaryPathFor(const std::string& destination);
+// "<folder><delimiter><name>", the name cut, by whole characters, to a length any
+// file system accepts. The folder is the destination's, cut by the path rules of
+// delimiters and isLeadByte (by default the running system's).
+std::string TemporaryPathFor(const std::string& destination,
+                             std::string_view delimiters = kPathDelimiters,
+                             LeadBytePredicate isLeadByte = IsSystemLeadByte);
 
 // Whether name is a temporary file name that TemporaryPathFor gives for a
 // destination named destinationName (its last part, without the folder).
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName);
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
+                        LeadBytePredicate isLeadByte = IsSystemLeadByte);
 
 // A temporary file older than this is left over from a run that was ended from
 // outside (killed, a power cut): twice the longest a download may run, so the file

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "connectivity/folder_part.h"
 #include "core/mbcs.h"
 #include "core/path_delimiters.h"
+#include "core/path_parts.h"
 #include "forms/rules/arithmetic.h"
 #include "forms/rules/codepage.h"
 #include "forms/qt/codepage.h"
@@ -69,8 +69,10 @@ void CheckSearches(std::string_view s, std::string_view delimiters, LeadBytePred
       if (starts[i]) Fail("LastCharStart is not the last character");
     }
   }
-  const std::string folder = FolderPart(s, delimiters, isLeadByte);
-  if (folder != s.substr(0, last == npos ? 0 : last + 1)) Fail("FolderPart is not up to the last");
+  const PathParts parts = SplitPath(s, delimiters, isLeadByte);
+  if (parts.folder != s.substr(0, last == npos ? 0 : last + 1))
+    Fail("SplitPath's folder is not up to the last");
+  if (parts.folder.size() + parts.name.size() != s.size()) Fail("SplitPath loses bytes");
 }
 
 void CheckTitle(std::string_view fileName, std::string_view delimiters,

@@ -45,4 +45,22 @@ TEST(Mbcs, LastCharStart) {
   EXPECT_EQ(LastCharStart("a\x95", IsShiftJisLeadByte), 1u);
 }
 
+TEST(Mbcs, WholeCharsPrefixLength) {
+  EXPECT_EQ(WholeCharsPrefixLength("abcd", 2, IsShiftJisLeadByte), 2u);
+  EXPECT_EQ(WholeCharsPrefixLength("abcd", 9, IsShiftJisLeadByte), 4u);
+  EXPECT_EQ(WholeCharsPrefixLength("a\x83\x5C", 2, IsShiftJisLeadByte), 1u);
+  EXPECT_EQ(WholeCharsPrefixLength("a\x83\x5C", 3, IsShiftJisLeadByte), 3u);
+  EXPECT_EQ(WholeCharsPrefixLength("a\x83\x5C", 2, NoLeadBytes), 2u);
+  EXPECT_EQ(WholeCharsPrefixLength("\x83\x5C", 1, IsShiftJisLeadByte), 0u);
+  EXPECT_EQ(WholeCharsPrefixLength("", 5, IsShiftJisLeadByte), 0u);
+}
+
+TEST(Mbcs, LeadBytesOfTheAnsiCodePages) {
+  EXPECT_TRUE(LeadBytesOf(932)(0x83));
+  EXPECT_FALSE(LeadBytesOf(932)(0xA1));  // a single-byte katakana
+  EXPECT_TRUE(LeadBytesOf(936)(0xA1));
+  EXPECT_FALSE(LeadBytesOf(1252)(0x83));
+  EXPECT_FALSE(LeadBytesOf(0)(0x83));
+}
+
 }  // namespace

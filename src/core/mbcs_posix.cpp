@@ -1,0 +1,3 @@
+#include "core/mbcs.h"
+
+bool IsSystemLeadByte(unsigned char) { return false; }

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "core/mbcs.h"
+
+bool IsSystemLeadByte(unsigned char b) { return IsDBCSLeadByte(b) != FALSE; }
