@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
-  fonts-wine googletest
+  fonts-wine googletest locales
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64
 bash scripts/check-windows-exe.sh x86_64-w64-mingw32-objdump build-windows-x64/Project1.exe

@@ -141,4 +141,35 @@ timeout 20 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end w
 status=0
 wait "$APP_PID" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status at the end of the session"
+
+# Code page 932: a program file named ソ.exe, whose name in that code page is the bytes
+# 0x83 0x5C, the second equal to "\". Its title, the boxes' caption, is ソ, and
+# Metoda 1 writes metoda1.txt beside it, not a file "ソmetoda1.txt" (what cutting the
+# path at that byte would name). Wine takes the code page from the locale: ja_JP.UTF-8
+# gives the program code page 932 and keeps the file names UTF-8 on Linux. The locale
+# is generated into the test's own folder.
+mkdir -p "$WORK/locale" "$WORK/jp"
+localedef -i ja_JP -f UTF-8 "$WORK/locale/ja_JP.UTF-8" >"$WORK/localedef.log" 2>&1 ||
+  fail "the locale ja_JP.UTF-8 could not be generated: $(tail -c 1000 "$WORK/localedef.log")"
+in_japanese() { env LOCPATH="$WORK/locale" LC_ALL=ja_JP.UTF-8 "$@"; }
+[ "$(in_japanese wine "$PROBE" codepage 2>>"$WORK/probe.err" | tr -d '\r')" = 932 ] ||
+  fail "wine did not take code page 932 from the locale ja_JP.UTF-8"
+start_server
+cp "$BINARY" "$WORK/jp/ソ.exe"
+(cd "$WORK/jp" && exec env LOCPATH="$WORK/locale" LC_ALL=ja_JP.UTF-8 wine ./ソ.exe) \
+  >"$WORK/program.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+probe wait Form1 60 >/dev/null || fail "Form1 of ソ.exe did not appear"
+WID=$(wait_window '^Form1$') || fail "no X window for Form1 of ソ.exe"
+xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+in_japanese wine "$PROBE" wait ソ 30 >/dev/null 2>>"$WORK/probe.err" ||
+  fail "no box captioned ソ after Metoda 1 of ソ.exe"
+xdotool key --clearmodifiers Return
+in_japanese wine "$PROBE" gone ソ 10 2>>"$WORK/probe.err" || fail "the box ソ did not close"
+[ ! -e "$WORK/jp/ソmetoda1.txt" ] || fail "Metoda 1 of ソ.exe wrote ソmetoda1.txt"
+cmp -s "$WORK/jp/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "Metoda 1 of ソ.exe did not write metoda1.txt beside it: $(ls "$WORK/jp")"
+close_program
 echo "PASS"

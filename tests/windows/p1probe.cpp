@@ -19,6 +19,7 @@
 //   p1probe restore <title>            Restore on the taskbar entry
 //   p1probe memory <title>             working set and peak working set, in KiB, of
 //                                      the process that owns the window
+//   p1probe codepage                   the system's ANSI code page
 
 #include <windows.h>
 // after windows.h
@@ -200,6 +201,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
   if (command == "clipboard") return Clipboard();
+  if (command == "codepage") {
+    std::printf("%u\n", GetACP());
+    return 0;
+  }
   if (argc < 3) return 2;
   if (command == "launch" && argc > 3) return Launch(std::atoi(argv[2]), argv[3]);
   const char* title = argv[2];
