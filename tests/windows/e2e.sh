@@ -83,6 +83,18 @@ grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
 snap windows-error-box
 [ "$(probe enabled Form1)" = 0 ] || fail "Form1 takes input while the stop box is open"
 close_box_with Return
+# The program has the focus back: Form1 is the foreground and active window with the
+# focus on "Metoda 2", so Enter alone runs it again.
+[ "$(probe focus Form1)" = "1 1 Metoda 2" ] ||
+  fail "after the stop box Form1 has not the focus: $(probe focus Form1)"
+xdotool key --clearmodifiers Return
+probe wait Project1 30 >/dev/null || fail "Enter after the stop box ran no Metoda 2"
+texts=$(probe texts Project1)
+grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
+  fail "second stop box texts: $texts"
+close_box_with Return
+[ "$(probe focus Form1)" = "1 1 Metoda 2" ] ||
+  fail "after the second stop box Form1 has not the focus: $(probe focus Form1)"
 
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
@@ -97,7 +109,23 @@ IFS=, read -r x y w h < <(probe rect Form1)
 [ "$x" -le 0 ] && [ "$y" -le 0 ] && [ "$w" -ge 1024 ] && [ "$h" -ge 740 ] ||
   fail "Form1 started maximised has the frame $x,$y,$w,$h"
 WID=$(wait_window '^Form1$') || fail "no X window for the maximised Form1"
-close_program
+# Minimised and restored from the taskbar entry, it comes back maximised.
+probe syscommand Form1 minimise || fail "Form1 could not be minimised"
+for i in $(seq 100); do
+  [ "$(probe taskbar Project1)" = minimised ] && break
+  sleep 0.2
+done
+[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not minimise"
+probe restore Project1 || fail "no taskbar window to restore"
+probe wait Form1 20 >/dev/null || fail "Form1 did not show when the program was restored"
+[ "$(probe state Form1)" = maximised ] || fail "restored Form1 is $(probe state Form1), not maximised"
+# WM_CLOSE to the taskbar window, what the system's "End task" sends to the window that
+# the taskbar lists: the program ends in order, with exit status 0.
+probe close Project1 || fail "no taskbar window to close"
+timeout 20 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end on WM_CLOSE"
+status=0
+wait "$APP_PID" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after WM_CLOSE to the taskbar window"
 
 # Started to show minimised without activation (show command 7): the whole program
 # is minimised to its taskbar entry and the window stays hidden; Restore on the

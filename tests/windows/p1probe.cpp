@@ -19,7 +19,16 @@
 //   p1probe restore <title>            Restore on the taskbar entry
 //   p1probe memory <title>             working set and peak working set, in KiB, of
 //                                      the process that owns the window
+//   p1probe close <title>              WM_CLOSE to the taskbar window, as the
+//                                      system's "End task" sends it
 //   p1probe codepage                   the system's ANSI code page
+//   p1probe focus <title>              "<foreground> <active> <focus>": 1 or 0 for
+//                                      whether the window is the foreground window
+//                                      and its thread's active window, then the
+//                                      text of the control with the focus
+//   p1probe state <title>              "maximised", "minimised" or "normal"
+//   p1probe syscommand <title> <what>  what its title-bar button does: maximise,
+//                                      minimise or restore
 
 #include <windows.h>
 // after windows.h
@@ -208,13 +217,14 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   if (command == "launch" && argc > 3) return Launch(std::atoi(argv[2]), argv[3]);
   const char* title = argv[2];
-  if (command == "taskbar" || command == "restore") {
+  if (command == "taskbar" || command == "restore" || command == "close") {
     const HWND taskbar = FindWindowA("TApplication", title);
     if (taskbar == nullptr) {
       std::fprintf(stderr, "no taskbar window \"%s\"\n", title);
       return 1;
     }
     if (command == "restore") return PostMessageA(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 1;
+    if (command == "close") return PostMessageA(taskbar, WM_CLOSE, 0, 0) ? 0 : 1;
     std::printf("%s\n", IsIconic(taskbar)          ? "minimised"
                         : IsWindowVisible(taskbar) ? "shown"
                                                    : "hidden");
@@ -250,5 +260,27 @@ int main(int argc, char** argv) {
   }
   if (command == "layout" && argc > 3) return Layout(window, argv[3]);
   if (command == "memory") return Memory(window);
+  if (command == "focus") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return 1;
+    std::printf("%d %d %s\n", GetForegroundWindow() == window ? 1 : 0,
+                info.hwndActive == window ? 1 : 0,
+                info.hwndFocus != nullptr ? WindowText(info.hwndFocus).c_str() : "");
+    return 0;
+  }
+  if (command == "state") {
+    std::printf("%s\n", IsZoomed(window) ? "maximised" : IsIconic(window) ? "minimised" : "normal");
+    return 0;
+  }
+  if (command == "syscommand" && argc > 3) {
+    const std::string what = argv[3];
+    const WPARAM code = what == "maximise"   ? SC_MAXIMIZE
+                        : what == "minimise" ? SC_MINIMIZE
+                        : what == "restore"  ? SC_RESTORE
+                                             : 0;
+    if (code == 0) return 2;
+    return PostMessageA(window, WM_SYSCOMMAND, code, 0) ? 0 : 1;
+  }
   return 2;
 }
