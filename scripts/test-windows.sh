@@ -4,9 +4,10 @@
 # build-windows-x64), runs the tests under wine inside a private network namespace
 # (without root, in a user namespace), then the program end to end
 # (tests/windows/e2e.sh, which needs root and is skipped without it). The x86 program
-# and its tests (preset windows-x86) are compiled and linked, and the executables are
-# checked to load only system DLLs; they are not run: Debian's wine runs 32-bit
-# programs only through wine32, which needs a kernel that runs 32-bit Linux programs.
+# and its two test tools (preset windows-x86) are compiled and linked, and the
+# executables are checked to load only system DLLs; they are not run: Debian's wine
+# runs 32-bit programs only through wine32, which needs a kernel that runs 32-bit Linux
+# programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
@@ -15,7 +16,7 @@ cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64
 bash scripts/check-windows-exe.sh x86_64-w64-mingw32-objdump build-windows-x64/Project1.exe
 cmake --preset windows-x86 >/dev/null
-cmake --build --preset windows-x86
+cmake --build --preset windows-x86 --target Project1 p1probe startup_failure
 bash scripts/check-windows-exe.sh i686-w64-mingw32-objdump build-windows-x86/*.exe
 if [ "$(id -u)" -eq 0 ]; then
   unshare_args=(-n)
