@@ -8,6 +8,16 @@
 # and P1_WINEPREFIX name others.
 source "$(dirname "$0")/lib.sh"
 
+# Waits up to 5 s until the window named $1 has the X input focus, where keys go.
+wait_x_focus() {
+  local i
+  for i in $(seq 50); do
+    [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Has nginx mark its replies cacheable for a day, so that the Metoda 1 click after
 # the server has stopped shows that the download service asks the server every time
 # (an answer from its cache would say "Dziala").
@@ -87,6 +97,7 @@ close_box_with Return
 # focus on "Metoda 2", so Enter alone runs it again.
 [ "$(probe focus Form1)" = "1 1 Metoda 2" ] ||
   fail "after the stop box Form1 has not the focus: $(probe focus Form1)"
+wait_x_focus Form1 || fail "after the stop box the X focus is on $(xdotool getwindowfocus getwindowname)"
 xdotool key --clearmodifiers Return
 probe wait Project1 30 >/dev/null || fail "Enter after the stop box ran no Metoda 2"
 texts=$(probe texts Project1)
