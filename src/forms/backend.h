@@ -32,9 +32,6 @@ std::string ReadableTypeName(const std::type_info& type);
 // runtime cannot tell. (forms/gnu_runtime.cpp.)
 const std::type_info* CurrentExceptionType();
 
-// Lead bytes of the system's ANSI code page (Windows-1252 on Linux: none).
-bool IsAnsiLeadByte(unsigned char c);
-
 // Lower-cases one single-byte character of the ANSI code page.
 unsigned char AnsiCharLower(unsigned char c);
 

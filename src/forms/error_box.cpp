@@ -5,7 +5,7 @@
 #include "forms/rules/error_text.h"
 
 void ShowErrorBox(std::string_view message) {
-  ShowStopBox(ApplicationTitle(), ErrorBoxText(message, IsAnsiLeadByte));
+  ShowStopBox(ApplicationTitle(), ErrorBoxText(message, IsSystemLeadByte));
 }
 
 void ShowApplicationErrorBox(const std::string& text) { ShowStopBox("Application Error", text); }

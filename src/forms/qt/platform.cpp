@@ -9,8 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
+#include "core/path_parts.h"
 #include "forms/backend.h"
 #include "forms/qt/codepage.h"
 #include "forms/rules/codepage.h"
@@ -26,14 +25,9 @@ void OnTerminationSignal(int) {
   errno = savedErrno;
 }
 
-std::string FileNamePart(std::string_view path) {
-  const auto slash = LastDelimiter(path, kPathDelimiters);
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
 
 }  // namespace
-
-bool IsAnsiLeadByte(unsigned char) { return false; }
 
 unsigned char AnsiCharLower(unsigned char c) { return AnsiLower(c); }
 

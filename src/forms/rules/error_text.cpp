@@ -1,5 +1,6 @@
 #include "forms/rules/error_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,14 +11,14 @@ bool EndsInFullStop(std::string_view message, LeadBytePredicate isLeadByte) {
   return last + 1 == message.size() && message[last] == '.';
 }
 
-std::string PointerText(const void* address) {
-  char buffer[2 * sizeof(void*) + 1];
-  std::snprintf(buffer, sizeof buffer, "%0*jX", static_cast<int>(2 * sizeof(void*)),
-                static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(address)));
+}  // namespace
+
+std::string CodeAddressText(std::uintmax_t address, std::size_t pointerBytes) {
+  char buffer[2 * sizeof(std::uintmax_t) + 1];
+  const std::size_t digits = std::min(2 * pointerBytes, sizeof buffer - 1);
+  std::snprintf(buffer, sizeof buffer, "%0*jX", static_cast<int>(digits), address);
   return buffer;
 }
-
-}  // namespace
 
 std::string ErrorBoxText(std::string_view message, LeadBytePredicate isLeadByte) {
   std::string text(message);
@@ -36,7 +37,7 @@ std::string ApplicationErrorText(std::string_view className, std::string_view mo
   text += " in module ";
   text.append(moduleName);
   text += " at ";
-  text += PointerText(address);
+  text += CodeAddressText(reinterpret_cast<std::uintptr_t>(address), sizeof(void*));
   text += ".\r\n";
   text.append(message);
   if (!message.empty() && !EndsInFullStop(message, isLeadByte)) text += '.';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +17,16 @@ std::string ErrorBoxText(std::string_view message, LeadBytePredicate isLeadByte 
 // The text of the "Application Error" box, from
 // "Exception %s in module %s at %p.\r\n%s%s\r\n": the error's class name, the
 // module's file name without folder, the address, the message, and a "." when the
-// message is not empty and does not end in ".". The address is written as the
-// platform's pointer-sized upper-case hexadecimal number.
+// message is not empty and does not end in ".". The address is written by
+// CodeAddressText with the size of the program's pointers.
 std::string ApplicationErrorText(std::string_view className, std::string_view moduleName,
                                  const void* address, std::string_view message,
                                  LeadBytePredicate isLeadByte = NoLeadBytes);
+
+// An address in a module's code as the "Application Error" box writes it: upper-case
+// hexadecimal with two digits for each byte of a pointer of pointerBytes bytes, so 8
+// digits in the 32-bit program and 16 in the 64-bit one.
+std::string CodeAddressText(std::uintmax_t address, std::size_t pointerBytes);
 
 // Caption of the one button of both boxes.
 inline constexpr char kOkCaption[] = "OK";

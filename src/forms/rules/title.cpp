@@ -1,12 +1,12 @@
 #include "forms/rules/title.h"
 
+#include "core/path_parts.h"
+
 std::string DeriveApplicationTitle(std::string_view fileName, std::string_view pathDelimiters,
                                    LeadBytePredicate isLeadByte, CharLowerFunction lower) {
-  constexpr auto npos = std::string_view::npos;
-  const std::size_t delimiter = LastDelimiter(fileName, pathDelimiters, isLeadByte);
-  std::string_view name = delimiter == npos ? fileName : fileName.substr(delimiter + 1);
+  std::string_view name = SplitPath(fileName, pathDelimiters, isLeadByte).name;
   const std::size_t dot = FirstDelimiter(name, ".", isLeadByte);
-  if (dot != npos) name = name.substr(0, dot);
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
 
   std::string title(name);
   bool first = true;

@@ -2,16 +2,12 @@
 
 #include <vector>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
+#include "core/path_parts.h"
 #include "forms/backend.h"
 
 namespace {
 
-std::string FileNamePart(std::string_view path) {
-  const auto delimiter = LastDelimiter(path, kPathDelimiters, IsAnsiLeadByte);
-  return std::string(delimiter == std::string_view::npos ? path : path.substr(delimiter + 1));
-}
+std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
 
 std::string ModulePath(HMODULE module) {
   std::vector<char> buffer(MAX_PATH);
@@ -25,8 +21,6 @@ std::string ModulePath(HMODULE module) {
 }
 
 }  // namespace
-
-bool IsAnsiLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
 unsigned char AnsiCharLower(unsigned char c) {
   char one[2] = {static_cast<char>(c), '\0'};

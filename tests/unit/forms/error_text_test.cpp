@@ -49,6 +49,24 @@ TEST(ErrorText, ApplicationErrorFormat) {
             "Exception int in module m at " + std::string(2 * sizeof(void*), '0') + ".\r\n\r\n");
 }
 
+TEST(ErrorText, CodeAddressHasTwoDigitsForEachPointerByte) {
+  struct Case {
+    std::uintmax_t address;
+    std::size_t pointerBytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x4A2B3C, 4, "004A2B3C"},          // the 32-bit program
+      {0x4A2B3C, 8, "00000000004A2B3C"},  // the 64-bit one
+      {0, 4, "00000000"},
+      {0xFFFFFFFF, 4, "FFFFFFFF"},
+      {0x7FF6DEADBEEF, 8, "00007FF6DEADBEEF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeAddressText(c.address, c.pointerBytes), c.text) << c.text;
+  }
+}
+
 TEST(ErrorText, ClipboardLayout) {
   const std::string divider = "---------------------------\r\n";
   EXPECT_EQ(BoxClipboardText("Project1", "Dziala", {"OK"}),
