@@ -5,10 +5,15 @@
 #include "forms/win32/taskbar_window.h"
 
 void ShowStopBox(const std::string& caption, const std::string& text) {
-  ModalScope scope;
+  // The box's owner, the taskbar window, is left to the box: MessageBoxA disables it
+  // while the box is open and enables it again before the box goes away, so that the
+  // system hands the activation back to this program. Had the owner still been
+  // disabled then, the system would activate another program's window, and this
+  // program, no longer in the foreground, could not take the activation back.
+  const HWND owner = TaskbarWindow();
+  ModalScope scope(owner);
   // On a system with several monitors the box shows on the active window's: the
   // taskbar window that owns it moves there for the time of the box.
-  const HWND owner = TaskbarWindow();
   RECT before{};
   bool moved = false;
   if (owner != nullptr && GetWindowRect(owner, &before)) {

@@ -38,6 +38,7 @@ std::string Utf8ToAnsi(std::string_view text) {
 namespace {
 
 struct DisableContext {
+  HWND leftEnabled;
   HWND* windows;
   int* count;
   int room;
@@ -45,7 +46,8 @@ struct DisableContext {
 
 BOOL CALLBACK DisableOne(HWND window, LPARAM context) {
   auto* c = reinterpret_cast<DisableContext*>(context);
-  if (IsWindowVisible(window) && IsWindowEnabled(window) && *c->count < c->room) {
+  if (window != c->leftEnabled && IsWindowVisible(window) && IsWindowEnabled(window) &&
+      *c->count < c->room) {
     EnableWindow(window, FALSE);
     c->windows[(*c->count)++] = window;
   }
@@ -54,9 +56,11 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM context) {
 
 }  // namespace
 
-ModalScope::ModalScope() : previousActive_(GetActiveWindow()), previousFocus_(GetFocus()) {
+ModalScope::ModalScope(HWND leftEnabled)
+    : previousActive_(GetActiveWindow()), previousFocus_(GetFocus()) {
   ReleaseCapture();
-  DisableContext context{disabled_, &disabledCount_, static_cast<int>(std::size(disabled_))};
+  DisableContext context{leftEnabled, disabled_, &disabledCount_,
+                         static_cast<int>(std::size(disabled_))};
   EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&context));
 }
 

@@ -18,10 +18,12 @@ std::string Utf8ToAnsi(std::string_view text);
 // While alive, the program's other visible windows are disabled (a modal box is
 // open); the window that was active and its focus are remembered. When it ends,
 // the windows are enabled again and, if restoreActivation is still true, the
-// window that was active before becomes active again with its focus.
+// window that was active before becomes active again with its focus. leftEnabled,
+// if given, is not disabled: the owner of a system box, which the box disables and
+// enables itself.
 class ModalScope {
  public:
-  ModalScope();
+  explicit ModalScope(HWND leftEnabled = nullptr);
   ~ModalScope();
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;

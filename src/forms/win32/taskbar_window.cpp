@@ -34,6 +34,7 @@ BOOL CALLBACK HideOne(HWND hwnd, LPARAM) {
   if (ProgramWindow* window = ProgramWindowOf(hwnd); window != nullptr && IsWindowVisible(hwnd)) {
     const HWND focus = GetFocus();
     if (focus != nullptr && GetParent(focus) == hwnd) window->focused = focus;
+    window->maximised = IsZoomed(hwnd) != FALSE;
     ShowWindow(hwnd, SW_HIDE);
     HiddenForMinimise().push_back(window);
   }
@@ -47,7 +48,7 @@ void ShowWindowsAfterRestore() {
   hidden.swap(HiddenForMinimise());
   for (ProgramWindow* window : hidden) {
     if (!IsWindow(window->hwnd)) continue;
-    ShowWindow(window->hwnd, SW_SHOWNORMAL);
+    ShowWindow(window->hwnd, window->maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     SetForegroundWindow(window->hwnd);
     if (window->focused != nullptr && IsWindow(window->focused)) SetFocus(window->focused);
   }
@@ -90,6 +91,9 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       }
       return 0;
     case WM_CLOSE:
+      // What "End task" sends to the window the taskbar lists: the program ends in
+      // order, as Close in the entry's menu ends it, rather than being killed.
+      if (g_requests.close) g_requests.close();
       return 0;
     default:
       break;
@@ -145,6 +149,7 @@ bool MinimiseProgram() {
 
 bool StartMinimised(ProgramWindow& window) {
   if (g_taskbarWindow == nullptr) return false;
+  window.maximised = false;  // restored in its normal state
   HiddenForMinimise().push_back(&window);
   ShowWindow(g_taskbarWindow, SW_SHOWMINNOACTIVE);
   return true;

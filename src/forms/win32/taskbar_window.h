@@ -10,15 +10,18 @@
 #include <functional>
 #include <string>
 
-// A window that minimises and restores with the program (a form): its handle, and
-// the control that has or last had its focus.
+// A window that minimises and restores with the program (a form): its handle, the
+// control that has or last had its focus, and whether it was maximised when the
+// program was minimised (it comes back so).
 struct ProgramWindow {
   HWND hwnd = nullptr;
   HWND focused = nullptr;
+  bool maximised = false;
 };
 
-// What the taskbar entry asks of the program: Close in its window menu, and the
-// end of the session (after which the process ends with status 0).
+// What the taskbar entry asks of the program: Close in its window menu or a
+// WM_CLOSE (what the system's "End task" sends to the window the taskbar lists),
+// and the end of the session (after which the process ends with status 0).
 struct TaskbarRequests {
   std::function<void()> close;
   std::function<void()> endSession;
