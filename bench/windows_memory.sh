@@ -36,12 +36,7 @@ start_hostile() {
   "$P1_HOSTILE_SERVER" 80 "$@" >"$WORK/server.log" 2>&1 &
   HOSTILE_PID=$!
   PIDS+=("$HOSTILE_PID")
-  local i
-  for i in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "the hostile server did not start"
+  wait_for_port_80 || fail "the hostile server did not start"
 }
 
 stop_hostile() {

@@ -39,6 +39,15 @@ fail() {
   exit 1
 }
 
+# Waits up to 5 s until something accepts connections on 127.0.0.1:80.
+wait_for_port_80() {
+  local i
+  for i in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Starts nginx serving server/testy on 127.0.0.1:80; sets SERVER_PID.
 start_server() {
   local prefix=$WORK/nginx
@@ -48,12 +57,7 @@ start_server() {
   /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
   SERVER_PID=$!
   PIDS+=("$SERVER_PID")
-  local i
-  for i in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+  wait_for_port_80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
 }
 
 stop_server() {
