@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 // Small builders for tests that talk to a server on the loopback interface.
@@ -14,4 +15,12 @@ inline std::string LoopbackUrl(std::uint16_t port, const std::string& path = "/t
 // empty line that ends the head.
 inline std::string Head(const std::string& statusAndHeaders) {
   return statusAndHeaders + "\r\n\r\n";
+}
+
+// Has the download service reach loopback servers directly, whatever proxy the
+// machine names (libcurl reads no_proxy; the Windows service has no such setting).
+inline void BypassProxyForLoopback() {
+#ifndef _WIN32
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+#endif
 }

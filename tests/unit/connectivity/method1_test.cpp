@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file_contents.h"
+#include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -24,10 +25,7 @@ std::string Ok(const std::string& body) {
 class Method1Test : public testing::Test {
  protected:
   void SetUp() override {
-#ifndef _WIN32
-    // libcurl must reach the loopback server directly whatever proxy the machine uses.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-#endif
+    BypassProxyForLoopback();
     ASSERT_FALSE(tmp_.Path().empty());
     program_ = (dir_ / "Project1").string();
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
@@ -112,10 +113,7 @@ std::vector<HostileCase> Cases() {
 class HostileDownloadTest : public testing::TestWithParam<HostileCase> {
  protected:
   void SetUp() override {
-#ifndef _WIN32
-    // libcurl must reach the loopback server directly whatever proxy the machine uses.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-#endif
+    BypassProxyForLoopback();
     ASSERT_FALSE(tmp_.Path().empty());
   }
 

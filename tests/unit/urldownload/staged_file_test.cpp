@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/path_parts.h"
+#include "loopback.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
 
@@ -102,9 +103,7 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
 
 // The next run, whatever its end, clears what a killed run left beside the file.
 TEST(LeftoverTemporaries, TheNextDownloadRemovesThem) {
-#ifndef _WIN32
-  setenv("no_proxy", "127.0.0.1,localhost", 1);  // straight to the loopback address
-#endif
+  BypassProxyForLoopback();
   testsupport::TempDir tmp("leftovers_run");
   ASSERT_FALSE(tmp.Path().empty());
   const fs::path leftover = tmp.Path() / ".metoda1.txt.Killed.part";

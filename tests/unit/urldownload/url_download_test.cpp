@@ -12,6 +12,7 @@
 #include <string>
 
 #include "file_contents.h"
+#include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 
@@ -39,8 +40,7 @@ std::set<std::string> Entries(const fs::path& dir) {
 class UrlDownloadTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The loopback server must be reached directly whatever proxy the machine uses.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    BypassProxyForLoopback();
     ASSERT_FALSE(tmp_.Path().empty());
     dest_ = dir_ / "metoda1.txt";
   }
