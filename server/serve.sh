@@ -12,15 +12,17 @@ sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|$listen|g" -e "s|@ROOT@|$here|g" \
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 "$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
 pid=$!
-# Stops nginx and removes its folder once, whichever of the end, Ctrl+C or SIGTERM
-# comes first (a second signal during the clean-up does not cut it short).
-stop() {
-  trap '' INT TERM
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-  rm -rf "$prefix"
-}
-trap stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-wait $pid
+# Ctrl+C or SIGTERM only stop nginx; the folder is removed below once nginx has ended.
+# No handler exits, so that no signal can cut the clean-up short: Ctrl+C reaches this
+# script and the one that started it, which then sends SIGTERM as well (and a script
+# started in the background may see only that SIGTERM).
+signal_status=
+trap 'signal_status=130; kill $pid 2>/dev/null || true' INT
+trap 'signal_status=143; kill $pid 2>/dev/null || true' TERM
+trap 'kill $pid 2>/dev/null || true; rm -rf "$prefix"' EXIT
+status=0
+while kill -0 $pid 2>/dev/null; do
+  wait $pid || status=$?
+done
+rm -rf "$prefix"
+exit "${signal_status:-$status}"
