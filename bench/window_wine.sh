@@ -20,7 +20,7 @@
 #
 # Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
 # each button, default 30), BENCH_BUILD (the Linux build folder of the driver, default
-# build-bench).
+# build-bench), STRIP=0 (both programs as built, with their debugging sections).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -62,12 +62,21 @@ done
 export DISPLAY=":$(head -n1 "$WORK/display")"
 start_wine
 
-# Method 1 saves beside the program: a copy in a folder of its own.
+# Method 1 saves beside the program: a copy in a folder of its own. Both programs are
+# stripped as the release archive's is: wine reads an image whose debugging sections
+# it cannot map into memory whole, which costs the unstripped program about 30 % of
+# its start-up and 9 MiB.
 mkdir -p "$WORK/app" "$WORK/floor"
-cp "$BINARY" "$WORK/app/Project1.exe"
 program=$WORK/app/Project1.exe
-floor=$BUILD/bench/bench_floor_window.exe
-[[ -f $floor ]] || fail "no $floor"
+floor=$WORK/floor/bench_floor_window.exe
+[[ -f $BUILD/bench/bench_floor_window.exe ]] || fail "no $BUILD/bench/bench_floor_window.exe"
+if [[ ${STRIP:-1} == 1 ]]; then
+  x86_64-w64-mingw32-strip -o "$program" "$BINARY"
+  x86_64-w64-mingw32-strip -o "$floor" "$BUILD/bench/bench_floor_window.exe"
+else
+  cp "$BINARY" "$program"
+  cp "$BUILD/bench/bench_floor_window.exe" "$floor"
+fi
 floor_file="Z:${WORK//\//\\}\\floor\\metoda1.txt"
 results=$WORK/results
 : >"$results"
