@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,24 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The size of every top-level window as last created or configured, from the root's
+// events: a window of 1 x 1 (the Windows program's taskbar window under wine) is not a
+// window on the screen.
+std::map<Window, std::pair<int, int>> gSizes;
+
+void NoteSize(const XEvent& event) {
+  if (event.type == CreateNotify) {
+    gSizes[event.xcreatewindow.window] = {event.xcreatewindow.width, event.xcreatewindow.height};
+  } else if (event.type == ConfigureNotify) {
+    gSizes[event.xconfigure.window] = {event.xconfigure.width, event.xconfigure.height};
+  }
+}
+
+bool Shown(Window window) {
+  const auto size = gSizes.find(window);
+  return size == gSizes.end() || size->second.first > 1 || size->second.second > 1;
+}
+
 // The next event, waiting at most 60 s.
 XEvent NextEvent(Display* display) {
   const auto start = Clock::now();
@@ -51,14 +70,18 @@ XEvent NextEvent(Display* display) {
   }
   XEvent event;
   XNextEvent(display, &event);
+  NoteSize(event);
   return event;
 }
 
-// Waits for the map of a top-level window not in known; returns it.
+// Waits for the map of a top-level window on the screen not in known; returns it.
 Window WaitForMap(Display* display, const std::set<Window>& known) {
   for (;;) {
     const XEvent event = NextEvent(display);
-    if (event.type == MapNotify && known.count(event.xmap.window) == 0) return event.xmap.window;
+    if (event.type == MapNotify && known.count(event.xmap.window) == 0 &&
+        Shown(event.xmap.window)) {
+      return event.xmap.window;
+    }
   }
 }
 
@@ -108,7 +131,10 @@ void Settle(Display* display, int ms) {
     pollfd p{ConnectionNumber(display), POLLIN, 0};
     if (poll(&p, 1, 50) > 0) {
       XEvent event;
-      while (XPending(display) > 0) XNextEvent(display, &event);
+      while (XPending(display) > 0) {
+        XNextEvent(display, &event);
+        NoteSize(event);
+      }
     }
   }
 }

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Window benchmark of the Windows program under wine, run by hand as root:
+#   bash bench/window_wine.sh [path of Project1.exe, default build-windows-x64/Project1.exe]
+#
+# The figures of bench/window.sh for Project1.exe, against the least a Win32 program of
+# the same shape needs (bench_floor_window.exe, beside it in the build's bench folder),
+# with the same driver (bench_window_driver, built in build-bench), on Xvfb without a
+# window manager, inside a private network namespace whose loopback carries nginx on
+# 127.0.0.1:80 serving server/testy; the wineserver of the build's own wine prefix
+# runs inside the namespace (tests/windows/lib.sh):
+#   - start-up: from exec of wine to the window mapped, and the resident memory of the
+#     wine process once idle, the program against the floor's bare window and its
+#     two-button window;
+#   - click to box: from the press of the button (XTest) to the map of the box, for
+#     Metoda 2 against a blocking GET over a plain Windows Sockets socket and for
+#     Metoda 1 against URLDownloadToFileA into a file, flushed, both showing MessageBoxA.
+# Every contender runs once in each round (the order rotating), so that load on the
+# machine affects them alike; medians are printed, with the load average. Wine is not
+# Windows: the figures are for information.
+#
+# Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
+# each button, default 30), BENCH_BUILD (the Linux build folder of the driver, default
+# build-bench), STRIP=0 (both programs as built, with their debugging sections).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+rounds=${ROUNDS:-30}
+presses=${PRESSES:-30}
+exe=${1:-$root/build-windows-x64/Project1.exe}
+
+if [[ -z ${P1_IN_NETNS:-} ]]; then
+  if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
+    echo "the window benchmark needs root and network namespaces" >&2
+    exit 1
+  fi
+  [[ -f $exe ]] || {
+    echo "no $exe: build it first (cmake --preset windows-x64 && cmake --build --preset windows-x64)" >&2
+    exit 1
+  }
+  bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev
+  build=${BENCH_BUILD:-$root/build-bench}
+  cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j2 --target bench_window_driver >/dev/null
+  cmake --build "$(dirname "$exe")" -j2 --target Project1 bench_floor_window >/dev/null
+  export P1_WINDOW_DRIVER=$build/bench/bench_window_driver
+fi
+set -- "$exe"
+source "$root/tests/windows/lib.sh"
+
+driver() { timeout 600 "$P1_WINDOW_DRIVER" "$@"; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+start_server
+# Xvfb without a window manager, as bench/window.sh has it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+PIDS+=("$!")
+for _ in $(seq 300); do
+  [[ -s $WORK/display ]] && break
+  sleep 0.1
+done
+[[ -s $WORK/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+start_wine
+
+# Method 1 saves beside the program: a copy in a folder of its own. Both programs are
+# stripped as the release archive's is: wine reads an image whose debugging sections
+# it cannot map into memory whole, which costs the unstripped program about 30 % of
+# its start-up and 9 MiB.
+mkdir -p "$WORK/app" "$WORK/floor"
+program=$WORK/app/Project1.exe
+floor=$WORK/floor/bench_floor_window.exe
+[[ -f $BUILD/bench/bench_floor_window.exe ]] || fail "no $BUILD/bench/bench_floor_window.exe"
+if [[ ${STRIP:-1} == 1 ]]; then
+  x86_64-w64-mingw32-strip -o "$program" "$BINARY"
+  x86_64-w64-mingw32-strip -o "$floor" "$BUILD/bench/bench_floor_window.exe"
+else
+  cp "$BINARY" "$program"
+  cp "$BUILD/bench/bench_floor_window.exe" "$floor"
+fi
+floor_file="Z:${WORK//\//\\}\\floor\\metoda1.txt"
+results=$WORK/results
+: >"$results"
+
+echo "load before: $(load)" >&2
+# Start-up, interleaved: the program, the bare window and the two-button window.
+starts=(program floor shape)
+for ((round = 0; round < rounds; round++)); do
+  for ((k = 0; k < 3; k++)); do
+    who=${starts[(k + round) % 3]}
+    case $who in
+      program) line=$(driver start wine "$program") ;;
+      floor) line=$(driver start wine "$floor") ;;
+      shape) line=$(driver start wine "$floor" buttons) ;;
+    esac
+    echo "start $who $line" >>"$results"
+  done
+done
+echo "load after start-up: $(load)" >&2
+
+# Click to box: Metoda 2 (Button2 at 104,8 75x25) and Metoda 1 (Button1 at 16,8).
+driver click "$presses" 141 20 -- wine "$program" -- wine "$floor" get \
+  http://localhost/testy/metoda2.txt |
+  awk '{ print "metoda2", ($1 == 1 ? "program" : "floor"), $2 }' >>"$results"
+echo "load after Metoda 2: $(load)" >&2
+driver click "$presses" 53 20 -- wine "$program" -- wine "$floor" file \
+  http://localhost/testy/metoda1.txt "$floor_file" |
+  awk '{ print "metoda1", ($1 == 1 ? "program" : "floor"), $2 }' >>"$results"
+echo "load after Metoda 1: $(load)" >&2
+cmp -s "$WORK/app/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "the program's metoda1.txt differs from the served file"
+cmp -s "$WORK/floor/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "the floor's metoda1.txt differs from the served file"
+
+awk -f "$here/window_summary.awk" "$results"
