@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <string>
 
+#include "floor_url.h"
+
 namespace {
 
 std::string gMode;
@@ -28,16 +30,10 @@ std::string gUrl;
 std::string gFile;
 
 std::string PlainGet(const std::string& url) {
-  // http://host[:port]/path
-  const std::string rest = url.substr(url.find("//") + 2);
-  const std::size_t slash = rest.find('/');
-  std::string host = rest.substr(0, slash);
-  const std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-  std::string port = "80";
-  if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host.resize(colon);
-  }
+  const FloorUrl parts = SplitFloorUrl(url);
+  const std::string& host = parts.host;
+  const std::string& port = parts.port;
+  const std::string& path = parts.path;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
