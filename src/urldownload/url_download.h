@@ -11,6 +11,8 @@ inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
 inline constexpr long kTransferTimeoutMs = 120000;
+// How long a Windows download told to end by a bound may take to stop (see below).
+inline constexpr long kAbortGraceMs = 5000;
 // Half of the 64 MiB the program may take above idle under any server: the
 // service holds what it took until an abort ends the download, a watch later.
 inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 1024;
@@ -22,7 +24,8 @@ struct Limits {
   unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
 };
 
-// DownloadToFile(url, fileName, limits) returns only when the download has ended. It
+// DownloadToFile(url, fileName, limits) returns when the download has ended (on Windows
+// at the latest kAbortGraceMs after a bound, see below). It
 // returns 0 exactly when the resource has been fetched and written to fileName,
 // and one of the negative status codes below on any failure.
 //
@@ -54,7 +57,11 @@ struct Limits {
 //   that never ends it would otherwise fill memory until the no-progress rule; that
 //   failure is kOutOfMemory).
 // - The download runs on a thread of its own in COM's multithreaded apartment; the
-//   caller waits for it without dispatching anything.
+//   caller waits for it without dispatching anything. A download that has not
+//   stopped kAbortGraceMs after a bound ended it (or after kTransferTimeoutMs and
+//   that grace in any case) is left to its thread, which removes what it leaves
+//   behind when it ends; the caller gets the bound's failure at once. So the answer
+//   comes within the bounds even from a service that reads on after an abort.
 //
 // Both ways, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the

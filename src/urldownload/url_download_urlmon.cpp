@@ -17,7 +17,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,10 @@ namespace {
 
 // Short, since a header flood fills memory at tens of MiB a second.
 constexpr auto kWatchInterval = std::chrono::milliseconds(200);
+// How long a download told to end may take to stop before the caller stops waiting
+// for it. The service is documented to end a download on an abort; under wine it
+// reads on for as long as the server keeps sending.
+constexpr auto kAbortGrace = std::chrono::milliseconds(kAbortGraceMs);
 
 // COM in the multithreaded apartment for the calling thread while the object lives.
 class MultithreadedApartment {
@@ -74,12 +80,6 @@ class Watchdog {
   std::condition_variable changed_;
   bool done_ = false;
   std::thread thread_;
-};
-
-// The caller's reference to the callback, given back when the download is over.
-struct CallbackReference {
-  DownloadCallback* callback;
-  ~CallbackReference() { callback->Release(); }
 };
 
 // The size of the file at path; 0 when it cannot be read.
@@ -138,6 +138,52 @@ void ForgetCachedCopies(const char* url, const DownloadCallback& callback) {
   }
 }
 
+// One download, shared by its worker thread and the caller: a caller that stops
+// waiting leaves the worker to finish with it on its own.
+struct Download {
+  Download(std::string url, std::string path, DownloadCallback* callback)
+      : url(std::move(url)), path(std::move(path)), callback(callback) {}
+  ~Download() { callback->Release(); }
+  Download(const Download&) = delete;
+  Download& operator=(const Download&) = delete;
+
+  const std::string url;
+  const std::string path;            // the staged file, which the service writes by name
+  DownloadCallback* const callback;  // the caller's reference, given back at the end
+  std::mutex mutex;                  // guards what follows
+  std::condition_variable ended;
+  bool done = false;
+  bool abandoned = false;  // the caller stopped waiting: the worker cleans up
+  HRESULT result = E_FAIL;
+};
+
+// The worker thread: the download in the multithreaded apartment. When the caller
+// has stopped waiting meanwhile, it removes what the download left behind itself:
+// the service's copies in the cache and the staged file the service may write at
+// its very end.
+void RunDownload(const std::shared_ptr<Download>& download) {
+  HRESULT result = E_FAIL;
+  {
+    const MultithreadedApartment apartment;
+    result = FAILED(apartment.Result())
+                 ? apartment.Result()
+                 : URLDownloadToFileA(nullptr, download->url.c_str(), download->path.c_str(), 0,
+                                      download->callback);
+  }
+  bool abandoned = false;
+  {
+    std::lock_guard<std::mutex> lock(download->mutex);
+    download->result = result;
+    download->done = true;
+    abandoned = download->abandoned;
+  }
+  download->ended.notify_all();
+  if (abandoned) {
+    ForgetCachedCopies(download->url.c_str(), *download->callback);
+    DeleteFileA(download->path.c_str());
+  }
+}
+
 }  // namespace
 
 bool ServiceReady() { return true; }
@@ -147,20 +193,25 @@ long StatusFromFileError(int error) {
 }
 
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
-  const CallbackReference reference{DownloadCallback::Create(limits)};
-  DownloadCallback& callback = *reference.callback;
-  const std::string& path = file.HandOver();
+  const auto download =
+      std::make_shared<Download>(url, file.HandOver(), DownloadCallback::Create(limits));
+  DownloadCallback& callback = *download->callback;
+  const auto giveUpAt = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(limits.transferTimeoutMs) + kAbortGrace;
   HRESULT result = E_FAIL;
   {
     const Watchdog watchdog(callback);
-    std::thread worker([&] {
-      const MultithreadedApartment apartment;
-      result = FAILED(apartment.Result())
-                   ? apartment.Result()
-                   : URLDownloadToFileA(nullptr, url, path.c_str(), 0, &callback);
-    });
-    worker.join();
+    std::thread(RunDownload, download).detach();
+    std::unique_lock<std::mutex> lock(download->mutex);
+    while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {
+      if (callback.EndingLongerThan(kAbortGrace) || std::chrono::steady_clock::now() > giveUpAt) {
+        download->abandoned = true;
+        return callback.OverMemory() ? kOutOfMemory : kConnectionTimeout;
+      }
+    }
+    result = download->result;
   }
+  const std::string& path = download->path;
   ForgetCachedCopies(url, callback);
 
   if (callback.OverMemory()) return kOutOfMemory;

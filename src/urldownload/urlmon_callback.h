@@ -58,6 +58,9 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   // never give it the chance.) The abort is repeated every few seconds for as long
   // as the download goes on.
   void Watch();
+  // True once the download has been told to end (out of time or over the memory
+  // bound) and has gone on for longer than grace since.
+  bool EndingLongerThan(std::chrono::milliseconds grace) const;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
@@ -104,6 +107,7 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   Clock::time_point started_;
   Clock::time_point lastProgress_;
   Clock::time_point lastAbort_{};
+  Clock::time_point endingSince_{};  // when the download was first told to end
   bool timedOut_ = false;
   bool overMemory_ = false;
   bool abortedHere_ = false;

@@ -19,7 +19,6 @@
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
-#include "wine.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -29,23 +28,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The overall bound these cases run with, and the time each may take at most: the
-// bound, the service's abort and the end of the server's script, with room for a
-// loaded machine.
+// bound, the grace an abort has to take effect (on Windows) and the end of the
+// server's script, with room for a loaded machine. Under wine the service reads on
+// after an abort for as long as the server keeps sending, so the memory-speed flood
+// there ends only because the download stops waiting for it after the grace.
 constexpr long kBoundMs = 3000;
 constexpr auto kAllowed = std::chrono::seconds(20);
-// Under wine the service goes on reading a body for as long as the socket has data
-// waiting, whatever the abort: it stops only once it catches up with the server.
-// Against a server on the same machine that writes as fast as memory allows, when
-// that happens is a race between two threads (measured 7 to 62 s with the bound at
-// 3 s on a loaded 2-core machine), so that row only has to end, before the test
-// runner's own limit. Across a network the service catches up at once: the paced
-// row holds it to the bound.
-constexpr auto kAllowedForWinesFlood = std::chrono::seconds(100);
 
 struct HostileCase {
   const char* name;
   std::vector<Script> scripts;
-  bool memorySpeedFlood = false;
   urldownload::Limits limits{.transferTimeoutMs = kBoundMs};
   // The failure expected from the system's service, where it matters which rule
   // ended the download; 0 for any failure.
@@ -68,8 +60,7 @@ std::vector<HostileCase> Cases() {
          Flood(PatternBytes(64 * 1024), 5)}}},
       {"EndlessBodyAtMemorySpeed",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
-         Flood(PatternBytes(64 * 1024))}},
-       true},
+         Flood(PatternBytes(64 * 1024))}}},
       {"TrickleOfOneByteASecond",
        {{ReadRequest(),
          Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(100), 1000)}}},
@@ -81,7 +72,6 @@ std::vector<HostileCase> Cases() {
       // refuses a header block past its own limit at once.)
       {"HeaderFloodPastTheMemoryBound",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}},
-       false,
        {.transferTimeoutMs = 600000, .memoryGrowthBytes = 16 * 1024 * 1024},
        urldownload::kOutOfMemory},
       {"RedirectLoop",
@@ -143,7 +133,7 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
     EXPECT_EQ(status, GetParam().windowsStatus);
   }
 #endif
-  EXPECT_LT(took, GetParam().memorySpeedFlood && UnderWine() ? kAllowedForWinesFlood : kAllowed);
+  EXPECT_LT(took, kAllowed);
   EXPECT_EQ(ReadAll(dest), earlier);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(tmp_.Path())) {
