@@ -36,6 +36,10 @@ fail() {
     echo "--- the program's output:" >&2
     head -c 4000 "$WORK/program.log" >&2
   fi
+  if [ -s "$WORK/probe.err" ]; then
+    echo "--- the probe's errors (last lines):" >&2
+    tail -n 20 "$WORK/probe.err" >&2
+  fi
   exit 1
 }
 
