@@ -69,9 +69,11 @@ stop_server() {
   wait "$SERVER_PID" 2>/dev/null || true
 }
 
-# Starts Xvfb and openbox; exports DISPLAY.
+# Starts Xvfb and openbox; exports DISPLAY. Without key repeat (-r): on a loaded
+# machine a key held a moment too long would otherwise also press the next window's
+# default button.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -r -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=("$!")
   local i
   for i in $(seq 300); do
