@@ -27,6 +27,14 @@ void Close(Handle handle) noexcept;
 int Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path) noexcept;
 
+// The bytes an unprivileged writer may still use on the volume that holds path,
+// and the volume's whole size.
+struct VolumeSpace {
+  std::uint64_t available = 0;
+  std::uint64_t total = 0;
+};
+int QueryVolumeSpace(const std::string& path, VolumeSpace& space);
+
 // A plain file in a folder and the whole seconds since it was last written
 // (negative for a time in the future).
 struct FileAge {

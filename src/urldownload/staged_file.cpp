@@ -128,4 +128,15 @@ void StagedFile::Discard() {
   }
 }
 
+std::uint64_t ReservedSpace(std::uint64_t volumeBytes) {
+  constexpr std::uint64_t kMostReserved = 1ull << 30;
+  const std::uint64_t tenth = volumeBytes / 10;
+  return tenth < kMostReserved ? tenth : kMostReserved;
+}
+
+bool FitsAboveReserve(std::uint64_t available, std::uint64_t total, std::uint64_t writeBytes) {
+  const std::uint64_t reserve = ReservedSpace(total);
+  return available >= reserve && available - reserve >= writeBytes;
+}
+
 }  // namespace urldownload

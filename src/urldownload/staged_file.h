@@ -73,4 +73,12 @@ inline constexpr std::int64_t kLeftoverAgeSeconds = 240;
 void RemoveLeftoverTemporaries(const std::string& destination,
                                std::int64_t olderThanSeconds = kLeftoverAgeSeconds);
 
+// The free space a download always leaves on a volume it writes to: min(1 GiB, 10 %
+// of the volume). A download stops before it would take the free space below it.
+std::uint64_t ReservedSpace(std::uint64_t volumeBytes);
+
+// Whether a volume with space.available free may take writeBytes more without
+// falling below its reserve.
+bool FitsAboveReserve(std::uint64_t available, std::uint64_t total, std::uint64_t writeBytes);
+
 }  // namespace urldownload

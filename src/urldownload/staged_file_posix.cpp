@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,15 @@ int Replace(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
+  struct statvfs info {};
+  if (::statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return errno;
+  const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+  space.available = static_cast<std::uint64_t>(info.f_bavail) * unit;
+  space.total = static_cast<std::uint64_t>(info.f_blocks) * unit;
+  return 0;
+}
 
 std::vector<FileAge> PlainFiles(const std::string& folder) {
   std::vector<FileAge> files;

@@ -52,6 +52,17 @@ int Replace(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
+int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
+  // Any folder or file on the volume will do; the current folder for an empty path.
+  ULARGE_INTEGER available{}, total{};
+  if (!GetDiskFreeSpaceExA(path.empty() ? nullptr : path.c_str(), &available, &total, nullptr)) {
+    return static_cast<int>(GetLastError());
+  }
+  space.available = available.QuadPart;
+  space.total = total.QuadPart;
+  return 0;
+}
+
 std::vector<FileAge> PlainFiles(const std::string& folder) {
   std::vector<FileAge> files;
   WIN32_FIND_DATAA found;

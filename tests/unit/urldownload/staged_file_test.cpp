@@ -163,4 +163,29 @@ TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
   }
 }
 
+TEST(DiskReserve, LeavesTheLesserOfOneGibibyteAndATenthOfTheVolume) {
+  constexpr std::uint64_t kMiB = 1ull << 20, kGiB = 1ull << 30;
+  struct Case {
+    std::uint64_t available, total, write;
+    bool fits;
+  };
+  const Case cases[] = {
+      // A 64 MiB volume keeps 6.4 MiB free.
+      {64 * kMiB, 64 * kMiB, 57 * kMiB, true},
+      {64 * kMiB, 64 * kMiB, 58 * kMiB, false},
+      // A 1 TiB volume keeps 1 GiB free, not 100 GiB.
+      {2 * kGiB, 1024 * kGiB, kGiB, true},
+      {2 * kGiB, 1024 * kGiB, kGiB + 1, false},
+      // Already below the reserve: not one more byte.
+      {kGiB - 1, 1024 * kGiB, 0, false},
+      {0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.available << " of " << c.total << " + " << c.write);
+    EXPECT_EQ(urldownload::FitsAboveReserve(c.available, c.total, c.write), c.fits);
+  }
+  EXPECT_EQ(urldownload::ReservedSpace(10 * kGiB), kGiB);
+  EXPECT_EQ(urldownload::ReservedSpace(5 * kGiB), kGiB / 2);
+}
+
 }  // namespace
