@@ -2,6 +2,7 @@
 # Runs a program and, when the build it comes from points at this machine, serves the
 # test files for as long as it runs. Usage:
 #   scripts/with-test-server.sh BUILD_DIR PROGRAM [ARGUMENT...]
+# (scripts/run.sh: scripts/with-test-server.sh build-run ./build-run/Project1).
 # The local test server (server/serve.sh on 127.0.0.1:80) is started when the build in
 # BUILD_DIR was configured with the default test server host "localhost" and nothing
 # listens on 127.0.0.1:80 yet; it is stopped when the program ends, also on Ctrl+C.
