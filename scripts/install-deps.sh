@@ -11,9 +11,9 @@ packages=(
   libcurl4-openssl-dev libgtest-dev
   # a font for the window and the boxes
   fonts-dejavu-core
-  # tests: a real web server, a virtual screen, a window manager and X tools,
-  # network namespaces
-  nginx-light xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  # tests: a real web server, a proxy, a virtual screen, a window manager and X
+  # tools, network namespaces
+  nginx-light squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
   "$@"
 )
 
@@ -31,7 +31,12 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
-# nginx-light starts a default server on port 80 when installed; the tests start
-# their own servers and need the port free.
-if command -v systemctl >/dev/null 2>&1; then systemctl stop nginx 2>/dev/null || true; fi
+# nginx-light starts a default server on port 80 when installed, and squid a proxy on
+# port 3128; the tests start their own, in private network namespaces, and want
+# neither running.
+if command -v systemctl >/dev/null 2>&1; then
+  systemctl stop nginx 2>/dev/null || true
+  systemctl stop squid 2>/dev/null || true
+fi
 if [ -f /run/nginx.pid ]; then kill "$(cat /run/nginx.pid)" 2>/dev/null || true; fi
+if [ -f /run/squid.pid ]; then kill "$(cat /run/squid.pid)" 2>/dev/null || true; fi

@@ -69,6 +69,64 @@ stop_server() {
   wait "$SERVER_PID" 2>/dev/null || true
 }
 
+PROXY_PORT=3128
+
+# Waits up to 5 s until something accepts connections on $1:$2.
+wait_for_listener() {
+  local i
+  for i in $(seq 50); do
+    (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The test server on 127.0.0.2:80 only, where no direct connection to localhost
+# leads (see start_proxy).
+start_hidden_server() {
+  local prefix=$WORK/nginx-hidden
+  mkdir -p "$prefix"
+  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.2:80|g" -e "s|@ROOT@|$REPO_DIR/server|g" \
+    "$REPO_DIR/server/nginx.conf.in" >"$prefix/nginx.conf"
+  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+  PIDS+=("$!")
+  wait_for_listener 127.0.0.2 80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+}
+
+# A proxy (squid) on 127.0.0.1:$PROXY_PORT that resolves localhost, through a hosts
+# file of its own, to 127.0.0.2, where start_hidden_server serves the test files: with
+# nothing on 127.0.0.1:80, only the proxy reaches the test server under the program's
+# URLs. It keeps nothing in a cache, so each run reaches the server, and logs every
+# request to $PROXY_LOG. It drops root for an unprivileged user, which must reach its
+# logs.
+start_proxy() {
+  local dir=$WORK/squid
+  mkdir -p "$dir"
+  chmod 711 "$WORK"
+  chmod 777 "$dir"
+  echo "127.0.0.2 localhost" >"$dir/hosts"
+  cat >"$dir/squid.conf" <<EOF
+http_port 127.0.0.1:$PROXY_PORT
+pid_filename $dir/squid.pid
+access_log stdio:$dir/access.log
+cache_log $dir/cache.log
+cache_store_log none
+coredump_dir $dir
+cache deny all
+hosts_file $dir/hosts
+dns_nameservers 127.0.0.1
+shutdown_lifetime 0 seconds
+acl loopback src 127.0.0.0/8
+http_access allow loopback
+http_access deny all
+EOF
+  /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.out" 2>&1 &
+  PIDS+=("$!")
+  wait_for_listener 127.0.0.1 "$PROXY_PORT" ||
+    fail "squid did not start: $(tail -n 20 "$dir/cache.log" "$dir/squid.out" 2>/dev/null)"
+  PROXY_LOG=$dir/access.log
+}
+
 # Starts Xvfb and openbox; exports DISPLAY. Without key repeat (-r): on a loaded
 # machine a key held a moment too long would otherwise also press the next window's
 # default button.

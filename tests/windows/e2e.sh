@@ -40,6 +40,8 @@ start_server
 make_replies_cacheable
 start_display
 start_wine
+# No proxy from a run that ended half-way through the proxy case below.
+set_system_proxy || fail "the registry's proxy setting could not be cleared"
 start_windows_program
 
 # The window's outer frame, read from inside Windows.
@@ -109,6 +111,30 @@ close_box_with Return
 
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
+
+# A network where only the system's proxy reaches the test server (docs/answers.md;
+# tests/e2e/test_proxy_only.sh explains the arrangement): the proxy is set in the
+# Internet Settings, and nothing listens on 127.0.0.1:80. Metoda 1 says "Dziala"
+# through the proxy; Metoda 2, which always connects straight to port 80, gets the
+# refused connection.
+start_hidden_server
+start_proxy
+set_system_proxy "127.0.0.1:$PROXY_PORT" || fail "the registry's proxy could not be set"
+start_windows_program
+click_button 53 20
+copied=$(copy_message_box)
+[ "$copied" = "$(seven_lines Dziala)" ] || fail "Metoda 1 through the system's proxy: $copied"
+close_box_with Return
+grep -q 'GET http://localhost/testy/metoda1.txt' "$PROXY_LOG" ||
+  fail "the proxy did not carry Metoda 1: $(cat "$PROXY_LOG" 2>/dev/null)"
+click_button 141 20
+texts=$(probe texts Project1)
+grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
+  fail "Metoda 2 beside the system's proxy: $texts"
+close_box_with Return
+if grep -q metoda2 "$PROXY_LOG"; then fail "Metoda 2 went through the proxy"; fi
+close_program
+set_system_proxy || fail "the registry's proxy setting could not be cleared"
 
 # Started to show maximised (as a shortcut set to "Maximized" does): the window opens
 # maximised, over the whole 1024 x 768 screen.

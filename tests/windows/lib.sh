@@ -27,6 +27,20 @@ start_wine() {
   cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
 }
 
+# Sets the proxy of the Internet Settings in wine's registry, where the URL download
+# service takes it from, to host:port $1; with no argument, switches it off and
+# removes it.
+set_system_proxy() {
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+  if [ -n "${1:-}" ]; then
+    wine reg add "$key" /v ProxyServer /t REG_SZ /d "$1" /f &&
+      wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 1 /f
+  else
+    wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 0 /f &&
+      { wine reg delete "$key" /v ProxyServer /f || true; }
+  fi
+} >>"$WORK/reg.log" 2>&1
+
 probe() { wine "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'; }
 
 start_windows_program() {
