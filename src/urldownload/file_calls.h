@@ -16,6 +16,8 @@ inline constexpr Handle kNone = -1;
 // Creates the file path, which must not exist yet, for writing, with the mode any
 // newly created file gets.
 int CreateNew(const std::string& path, Handle& handle);
+// The system's code for a full disk.
+extern const int kDiskFull;
 // True for the code CreateNew returns when the name is taken.
 bool AlreadyExists(int error);
 // Writes all size bytes.

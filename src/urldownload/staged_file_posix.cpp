@@ -20,6 +20,8 @@ int CreateNew(const std::string& path, Handle& handle) {
   return 0;
 }
 
+const int kDiskFull = ENOSPC;
+
 bool AlreadyExists(int error) { return error == EEXIST; }
 
 int WriteAll(Handle handle, const char* data, std::size_t size) {

@@ -19,6 +19,8 @@ int CreateNew(const std::string& path, Handle& handle) {
   return 0;
 }
 
+const int kDiskFull = ERROR_DISK_FULL;
+
 bool AlreadyExists(int error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
