@@ -28,6 +28,10 @@ void Close(Handle handle) noexcept;
 // Moves from over to, replacing a file there.
 int Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path) noexcept;
+// Removes the file path and closes handle, either of which may be missing (kNone,
+// empty). The name is gone when the call returns; the space of a large file may be
+// given back later.
+void Discard(Handle handle, const std::string& path) noexcept;
 
 // The bytes an unprivileged writer may still use on the volume that holds path,
 // and the volume's whole size.

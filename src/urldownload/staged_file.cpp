@@ -133,14 +133,10 @@ bool StagedFile::Commit() {
 }
 
 void StagedFile::Discard() {
-  if (handle_ != file_calls::kNone) {
-    file_calls::Close(handle_);
-    handle_ = file_calls::kNone;
-  }
-  if (!temporaryPath_.empty()) {
-    file_calls::Remove(temporaryPath_);
-    temporaryPath_.clear();
-  }
+  if (handle_ == file_calls::kNone && temporaryPath_.empty()) return;
+  file_calls::Discard(handle_, temporaryPath_);
+  handle_ = file_calls::kNone;
+  temporaryPath_.clear();
 }
 
 }  // namespace urldownload

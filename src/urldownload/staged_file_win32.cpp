@@ -54,6 +54,12 @@ int Replace(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
+void Discard(Handle handle, const std::string& path) noexcept {
+  // A file open without sharing cannot be deleted: the handle goes first.
+  if (handle != kNone) Close(handle);
+  if (!path.empty()) Remove(path);
+}
+
 int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
   // Any folder or file on the volume will do; the current folder for an empty path.
   ULARGE_INTEGER available{}, total{};

@@ -117,6 +117,15 @@ class SmallVolumeTest : public testing::Test {
 
   fs::space_info Space() const { return fs::space(dir_); }
 
+  // Whether the volume's free space is back to at least what it was, within 10 s.
+  bool SpaceComesBack(std::uint64_t available) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (Space().available + kBlockSlack >= available) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -165,7 +174,9 @@ TEST_P(EndlessBodyTest, FailsAsAFullDiskBeforeTheReserveAndKeepsTheEarlierFile) 
   EXPECT_LT(took, kAllowed);
   EXPECT_EQ(ReadAll(dest_), kEarlier);
   EXPECT_EQ(Entries(), std::set<std::string>{"metoda1.txt"});
-  EXPECT_GE(Space().available + kBlockSlack, before.available) << "the volume got its space back";
+  // The removed file's space comes back once its last close, off the answer's path,
+  // has run.
+  EXPECT_TRUE(SpaceComesBack(before.available)) << "the volume did not get its space back";
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallVolume, EndlessBodyTest,
@@ -222,6 +233,7 @@ TEST_F(SmallVolumeTest, MethodOneSaysItDoesNotWorkOnceTheVolumeWouldFill) {
   EXPECT_LT(took, kAllowed);
   EXPECT_EQ(ReadAll(dest_), kEarlier);
   EXPECT_EQ(Entries(), std::set<std::string>{"metoda1.txt"});
+  EXPECT_TRUE(SpaceComesBack(before.available)) << "the volume did not get its space back";
 }
 
 }  // namespace
