@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/path_parts.h"
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload {
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <thread>
 
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload::file_calls {
 

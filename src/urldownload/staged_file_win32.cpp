@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload::file_calls {
 namespace {
