@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/path_parts.h"
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload {
 
@@ -69,7 +69,8 @@ void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olde
   }
 }
 
-StagedFile::StagedFile(std::string destination) : destination_(std::move(destination)) {
+StagedFile::StagedFile(std::string destination)
+    : destination_(std::move(destination)), folder_(SplitSystemPath(destination_).folder) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryPath_ = TemporaryPathFor(destination_);
     error_ = file_calls::CreateNew(temporaryPath_, handle_);
@@ -84,11 +85,25 @@ StagedFile::~StagedFile() { Discard(); }
 
 bool StagedFile::Write(const char* data, std::size_t size) {
   if (handle_ == file_calls::kNone) return false;
+  const auto now = SpaceBudget::Clock::now();
+  if (!space_.Covers(size, now)) {
+    file_calls::VolumeSpace volume;
+    if (file_calls::QueryVolumeSpace(folder_, volume) == 0) {
+      space_.Renew(volume.available, volume.total, now);
+    } else {
+      space_.RenewUnread(now);
+    }
+    if (!space_.Covers(size, now)) {
+      error_ = file_calls::kDiskFull;
+      return false;
+    }
+  }
   const int error = file_calls::WriteAll(handle_, data, size);
   if (error != 0) {
     error_ = error;
     return false;
   }
+  space_.Spend(size);
   return true;
 }
 
@@ -118,25 +133,10 @@ bool StagedFile::Commit() {
 }
 
 void StagedFile::Discard() {
-  if (handle_ != file_calls::kNone) {
-    file_calls::Close(handle_);
-    handle_ = file_calls::kNone;
-  }
-  if (!temporaryPath_.empty()) {
-    file_calls::Remove(temporaryPath_);
-    temporaryPath_.clear();
-  }
-}
-
-std::uint64_t ReservedSpace(std::uint64_t volumeBytes) {
-  constexpr std::uint64_t kMostReserved = 1ull << 30;
-  const std::uint64_t tenth = volumeBytes / 10;
-  return tenth < kMostReserved ? tenth : kMostReserved;
-}
-
-bool FitsAboveReserve(std::uint64_t available, std::uint64_t total, std::uint64_t writeBytes) {
-  const std::uint64_t reserve = ReservedSpace(total);
-  return available >= reserve && available - reserve >= writeBytes;
+  if (handle_ == file_calls::kNone && temporaryPath_.empty()) return;
+  file_calls::Discard(handle_, temporaryPath_);
+  handle_ = file_calls::kNone;
+  temporaryPath_.clear();
 }
 
 }  // namespace urldownload

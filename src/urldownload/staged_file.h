@@ -7,6 +7,7 @@
 
 #include "core/mbcs.h"
 #include "core/path_delimiters.h"
+#include "urldownload/disk_reserve.h"
 
 namespace urldownload {
 
@@ -15,6 +16,11 @@ namespace urldownload {
 // hidden name derived from the destination's name; Commit moves it over the
 // destination. A staged file that is not committed is removed when it goes away,
 // so a failed download leaves neither debris nor a damaged destination.
+//
+// Write keeps the destination's volume above its reserve (disk_reserve.h): it looks
+// at the volume's free space once 4 MiB have been written or 200 ms have passed
+// since its last look, and refuses, as the system does on a full disk, a write that
+// would take the free space below the reserve.
 //
 // Error codes are the system's own (errno values, or Windows error codes); the
 // file calls themselves are in staged_file_posix.cpp and staged_file_win32.cpp.
@@ -29,7 +35,8 @@ class StagedFile {
   // The system's code of the first failure so far, 0 when there was none.
   int Error() const { return error_; }
 
-  // Appends size bytes; false (and Error() set) when they could not all be written.
+  // Appends size bytes; false (and Error() set) when they could not all be written,
+  // or would take the volume below its reserve (the system's disk-full code).
   bool Write(const char* data, std::size_t size);
 
   // For a service that writes the file itself, by name: closes the program's own
@@ -45,7 +52,9 @@ class StagedFile {
   void Discard();
 
   std::string destination_;
+  std::string folder_;  // the destination's, where the volume's space is read
   std::string temporaryPath_;
+  SpaceBudget space_;
   std::intptr_t handle_ = -1;
   int error_ = 0;
 };
@@ -72,13 +81,5 @@ inline constexpr std::int64_t kLeftoverAgeSeconds = 240;
 // written more than olderThanSeconds ago, and nothing else.
 void RemoveLeftoverTemporaries(const std::string& destination,
                                std::int64_t olderThanSeconds = kLeftoverAgeSeconds);
-
-// The free space a download always leaves on a volume it writes to: min(1 GiB, 10 %
-// of the volume). A download stops before it would take the free space below it.
-std::uint64_t ReservedSpace(std::uint64_t volumeBytes);
-
-// Whether a volume with space.available free may take writeBytes more without
-// falling below its reserve.
-bool FitsAboveReserve(std::uint64_t available, std::uint64_t total, std::uint64_t writeBytes);
 
 }  // namespace urldownload

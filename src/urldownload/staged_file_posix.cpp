@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload::file_calls {
 
@@ -19,6 +20,8 @@ int CreateNew(const std::string& path, Handle& handle) {
   handle = fd;
   return 0;
 }
+
+const int kDiskFull = ENOSPC;
 
 bool AlreadyExists(int error) { return error == EEXIST; }
 
@@ -49,6 +52,20 @@ int Replace(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+void Discard(Handle handle, const std::string& path) noexcept {
+  if (!path.empty()) ::unlink(path.c_str());
+  if (handle == kNone) return;
+  // The last close of a removed file gives its blocks back, which takes seconds for a
+  // file of many gigabytes (a second or so for every 1 GiB on a busy ext4 volume): it
+  // happens on a thread of its own, so that the download's answer does not wait.
+  const int fd = static_cast<int>(handle);
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (...) {
+    ::close(fd);
+  }
+}
 
 int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
   struct statvfs info {};

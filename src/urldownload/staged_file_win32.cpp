@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "urldownload/file_calls.h"
+#include "urldownload/platform.h"
 
 namespace urldownload::file_calls {
 namespace {
@@ -18,6 +18,8 @@ int CreateNew(const std::string& path, Handle& handle) {
   handle = reinterpret_cast<Handle>(h);
   return 0;
 }
+
+const int kDiskFull = ERROR_DISK_FULL;
 
 bool AlreadyExists(int error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -51,6 +53,12 @@ int Replace(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
+
+void Discard(Handle handle, const std::string& path) noexcept {
+  // A file open without sharing cannot be deleted: the handle goes first.
+  if (handle != kNone) Close(handle);
+  if (!path.empty()) Remove(path);
+}
 
 int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
   // Any folder or file on the volume will do; the current folder for an empty path.

@@ -1,6 +1,6 @@
 #include "urldownload/url_download.h"
 
-#include "urldownload/fetch.h"
+#include "urldownload/platform.h"
 #include "urldownload/staged_file.h"
 
 namespace urldownload {

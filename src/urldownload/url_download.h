@@ -40,6 +40,9 @@ struct Limits {
 //   in any case once the whole download has run for kTransferTimeoutMs.
 // - Proxies are libcurl's own: the environment variables http_proxy, https_proxy,
 //   all_proxy and no_proxy as libcurl reads them.
+// - The body goes to the file as it comes, and the download fails with kMediumFull
+//   before it would take the free space on fileName's volume below the reserve of
+//   disk_reserve.h, min(1 GiB, 10 % of the volume).
 //
 // With the Windows service:
 // - The URL, redirects, proxies and the connect time-out are the service's and the

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "urldownload/fetch.h"
+#include "urldownload/platform.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "urldownload/fetch.h"
+#include "urldownload/platform.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 #include "urldownload/urlmon_callback.h"

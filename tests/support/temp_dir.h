@@ -9,14 +9,15 @@
 
 namespace testsupport {
 
-// A fresh folder under /tmp (on Windows the user's temporary folder), removed with
-// everything in it when the object ends.
+// A fresh folder in `in`, by default /tmp (on Windows the user's temporary folder),
+// removed with everything in it when the object ends.
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix) {
+  explicit TempDir(const std::string& prefix, const std::filesystem::path& in = {}) {
 #ifdef _WIN32
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    const std::filesystem::path base =
+        in.empty() ? std::filesystem::temp_directory_path(error) : in;
     std::random_device random;
     for (int attempt = 0; attempt < 100 && !error; ++attempt) {
       const auto candidate = base / (prefix + "." + std::to_string(random()));
@@ -26,7 +27,8 @@ class TempDir {
       }
     }
 #else
-    std::string pattern = "/tmp/" + prefix + ".XXXXXX";
+    std::string pattern =
+        (in.empty() ? std::string("/tmp") : in.string()) + "/" + prefix + ".XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 #endif
   }

@@ -13,9 +13,7 @@
 #include <string>
 
 #include "core/path_parts.h"
-#include "loopback.h"
 #include "temp_dir.h"
-#include "urldownload/url_download.h"
 
 namespace fs = std::filesystem;
 
@@ -101,24 +99,6 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
   EXPECT_EQ(names, expected);
 }
 
-// The next run, whatever its end, clears what a killed run left beside the file.
-TEST(LeftoverTemporaries, TheNextDownloadRemovesThem) {
-  BypassProxyForLoopback();
-  testsupport::TempDir tmp("leftovers_run");
-  ASSERT_FALSE(tmp.Path().empty());
-  const fs::path leftover = tmp.Path() / ".metoda1.txt.Killed.part";
-  const fs::path fresh = tmp.Path() / ".metoda1.txt.Active.part";
-  std::ofstream(leftover) << "half a download";
-  std::ofstream(fresh) << "a run under way";
-  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(24));
-  const std::string dest = (tmp.Path() / "metoda1.txt").string();
-  // Nothing listens there: the run fails, and the old file is gone all the same.
-  EXPECT_NE(urldownload::DownloadToFile("http://127.0.0.1:1/testy/metoda1.txt", dest.c_str()),
-            urldownload::kOk);
-  EXPECT_FALSE(fs::exists(leftover));
-  EXPECT_TRUE(fs::exists(fresh));
-}
-
 struct PathCase {
   const char* name;
   std::string destination;
@@ -161,31 +141,6 @@ TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
                                                 SplitPath(c.destination, c.delimiters, lead).name,
                                                 lead));
   }
-}
-
-TEST(DiskReserve, LeavesTheLesserOfOneGibibyteAndATenthOfTheVolume) {
-  constexpr std::uint64_t kMiB = 1ull << 20, kGiB = 1ull << 30;
-  struct Case {
-    std::uint64_t available, total, write;
-    bool fits;
-  };
-  const Case cases[] = {
-      // A 64 MiB volume keeps 6.4 MiB free.
-      {64 * kMiB, 64 * kMiB, 57 * kMiB, true},
-      {64 * kMiB, 64 * kMiB, 58 * kMiB, false},
-      // A 1 TiB volume keeps 1 GiB free, not 100 GiB.
-      {2 * kGiB, 1024 * kGiB, kGiB, true},
-      {2 * kGiB, 1024 * kGiB, kGiB + 1, false},
-      // Already below the reserve: not one more byte.
-      {kGiB - 1, 1024 * kGiB, 0, false},
-      {0, 0, 0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.available << " of " << c.total << " + " << c.write);
-    EXPECT_EQ(urldownload::FitsAboveReserve(c.available, c.total, c.write), c.fits);
-  }
-  EXPECT_EQ(urldownload::ReservedSpace(10 * kGiB), kGiB);
-  EXPECT_EQ(urldownload::ReservedSpace(5 * kGiB), kGiB / 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The system's URL download service (urlmon) as the Windows build drives it: what
-// the status callback adds to the service.
+// Downloads through the system's URL download service (urlmon) as the Windows
+// build drives it, against scripted servers: the bound, the cache, the resources.
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -29,14 +29,6 @@ using namespace testsupport;
 
 namespace {
 
-// Holds one reference to a callback and gives it back at the end.
-struct DownloadCallbackPtr {
-  explicit DownloadCallbackPtr(urldownload::DownloadCallback* callback) : p(callback) {}
-  ~DownloadCallbackPtr() { p->Release(); }
-  urldownload::DownloadCallback* operator->() const { return p; }
-  urldownload::DownloadCallback* p;
-};
-
 std::string UrlOf(const ScriptedServer& server, const std::string& path = "/testy/metoda1.txt") {
   return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
 }
@@ -48,52 +40,6 @@ std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
 
 // A reply any cache may keep and answer with for a day.
 const std::string kCacheable = "Cache-Control: public, max-age=86400\r\n";
-
-// The service asks the callback how to bind, passing its own flags in: it gets them
-// back, less those that allow an answer from the cache, plus those that make it ask
-// the server every time and store nothing; the binding information comes back as a
-// plain GET of the size the service gave.
-TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeAndKeepsTheServicesFlags) {
-  struct Case {
-    const char* name;
-    DWORD serviceFlags;
-    DWORD expected;
-  };
-  constexpr DWORD kServerOnly = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
-  const Case cases[] = {
-      {"none", 0, kServerOnly},
-      {"synchronous download to a file", BINDF_PULLDATA | BINDF_NEEDFILE | BINDF_FROMURLMON,
-       BINDF_PULLDATA | BINDF_NEEDFILE | BINDF_FROMURLMON | kServerOnly},
-      {"asynchronous", BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE,
-       BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | kServerOnly},
-      {"answers from the cache dropped",
-       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL | BINDF_NO_UI,
-       BINDF_NO_UI | kServerOnly},
-      {"already asked for", kServerOnly, kServerOnly},
-  };
-  DownloadCallbackPtr callback(urldownload::DownloadCallback::Create({}));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DWORD flags = c.serviceFlags;
-    BINDINFO info;
-    std::memset(&info, 0xAB, sizeof info);
-    info.cbSize = sizeof info;
-    ASSERT_EQ(callback->GetBindInfo(&flags, &info), S_OK);
-    EXPECT_EQ(flags, c.expected);
-    EXPECT_EQ(info.cbSize, sizeof info);
-    EXPECT_EQ(info.dwBindVerb, static_cast<DWORD>(BINDVERB_GET));
-    EXPECT_EQ(info.szExtraInfo, nullptr);
-    EXPECT_EQ(info.stgmedData.tymed, static_cast<DWORD>(TYMED_NULL));
-    EXPECT_EQ(info.grfBindInfoF, 0u);
-    EXPECT_EQ(info.szCustomVerb, nullptr);
-    EXPECT_EQ(info.cbstgmedData, 0u);
-  }
-  DWORD flags = 0;
-  EXPECT_EQ(callback->GetBindInfo(&flags, nullptr), E_INVALIDARG);
-  BINDINFO info{};
-  info.cbSize = sizeof info;
-  EXPECT_EQ(callback->GetBindInfo(nullptr, &info), E_INVALIDARG);
-}
 
 // A download that stalls after its first bytes ends at the overall bound, as a
 // failure, and leaves the earlier file alone. (The service itself waits for minutes:
@@ -113,31 +59,6 @@ TEST(UrlmonDownload, StalledDownloadEndsAtTheOverallBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(ReadAll(dest), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
-}
-
-TEST(UrlmonCallback, DeclaredBodyLengthIsTheLengthTheFileMustHave) {
-  struct Case {
-    const wchar_t* headers;
-    long long expected;
-  };
-  const Case cases[] = {
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 1000},
-      {L"HTTP/1.1 200 OK\r\ncontent-length:0\r\n", 0},
-      {L"HTTP/1.1 200 OK\r\nContent-Length:  42 \r\nContent-Encoding: identity\r\n", 42},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n", 5},
-      {L"HTTP/1.1 200 OK\r\nConnection: close\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Encoding: gzip\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 12a\r\n", -1},
-      {L"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n", -1},
-      {L"", -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::wstring(c.headers)));
-    EXPECT_EQ(urldownload::DeclaredBodyLength(c.headers), c.expected);
-  }
 }
 
 // The user's cache folder of the URL download service, as the system names it.

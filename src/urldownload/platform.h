@@ -5,9 +5,31 @@
 #include <string>
 #include <vector>
 
-// The few file calls a staged file makes, one implementation per platform
-// (staged_file_posix.cpp, staged_file_win32.cpp). Each returns 0 or the system's
-// own error code.
+// What the download needs of the system it runs on, one implementation per platform:
+// the download service (url_download_curl.cpp, url_download_urlmon.cpp) and the few
+// file calls a staged file makes (staged_file_posix.cpp, staged_file_win32.cpp).
+
+namespace urldownload {
+
+class StagedFile;
+struct Limits;
+
+// Sets the service up once per process; false when it cannot be used.
+bool ServiceReady();
+
+// Runs the download of url into file, which it does not commit, within limits;
+// returns the status.
+long Fetch(const char* url, StagedFile& file, const Limits& limits);
+
+// The status for a reply status of 400 or more.
+long StatusFromHttpError(long responseCode);
+
+// The status for the system's error code of a failed file operation.
+long StatusFromFileError(int error);
+
+}  // namespace urldownload
+
+// The file calls. Each returns 0 or the system's own error code.
 namespace urldownload::file_calls {
 
 using Handle = std::intptr_t;
@@ -16,6 +38,8 @@ inline constexpr Handle kNone = -1;
 // Creates the file path, which must not exist yet, for writing, with the mode any
 // newly created file gets.
 int CreateNew(const std::string& path, Handle& handle);
+// The system's code for a full disk.
+extern const int kDiskFull;
 // True for the code CreateNew returns when the name is taken.
 bool AlreadyExists(int error);
 // Writes all size bytes.
@@ -26,6 +50,10 @@ void Close(Handle handle) noexcept;
 // Moves from over to, replacing a file there.
 int Replace(const std::string& from, const std::string& to);
 void Remove(const std::string& path) noexcept;
+// Removes the file path and closes handle, either of which may be missing (kNone,
+// empty). The name is gone when the call returns; the space of a large file may be
+// given back later.
+void Discard(Handle handle, const std::string& path) noexcept;
 
 // The bytes an unprivileged writer may still use on the volume that holds path,
 // and the volume's whole size.
