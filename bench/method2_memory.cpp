@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "connectivity/method2.h"
-#include "http/id_http.h"
 
 namespace {
 
@@ -99,11 +98,7 @@ Result RunOnce(std::size_t size, Framing framing, bool whole) {
     Method2Client method2;
     const std::string url =
         "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/testy/metoda2.txt";
-    if (whole) {
-      result.kept = method2.Client().Get(url).size();
-    } else {
-      result.kept = method2.Run(url).size();
-    }
+    result.kept = method2.Run(url, whole ? std::string::npos : Method2Client::kShownLength).size();
   } catch (const std::exception& e) {
     result.error = e.what();
   }
