@@ -1,6 +1,7 @@
 // A hostile test server for memory measurements by hand (bench/windows_memory.sh):
 // it listens on 127.0.0.1:<port> and answers every request with a reply that never
-// ends, until the client closes the connection or a new one arrives.
+// ends, until the client closes the connection or opens a new one. It is the tests'
+// scripted server (tests/support/scripted_server.h) with one script a connection.
 //
 //   bench_hostile_server <port> header-flood   a status line, then header lines forever
 //   bench_hostile_server <port> cookie-flood   a status line, then Set-Cookie lines with
@@ -10,97 +11,69 @@
 //
 // An optional third argument caps the rate in KiB a second (default: as fast as the
 // client reads). It prints one line per connection: the bytes sent and how it ended.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "scripted_server.h"
 
 namespace {
 
+using namespace testsupport;
+
 enum class Mode { kHeaderFlood, kCookieFlood, kEndlessBody };
 
-// The next piece of the endless reply, about 64 KiB.
-std::string NextPiece(Mode mode, unsigned long long& counter) {
-  std::string piece;
-  while (piece.size() < 64 * 1024) {
-    switch (mode) {
-      case Mode::kHeaderFlood:
-        piece += "X-Flood: " + std::string(1000, 'h') + "\r\n";
-        break;
-      case Mode::kCookieFlood:
-        piece += "Set-Cookie: c" + std::to_string(counter++) + "=" + std::string(40, 'v') +
-                 "; Path=/\r\n";
-        break;
-      case Mode::kEndlessBody:
-        piece += std::string(4096, 'b');
-        break;
-    }
+// How many connections the server serves before it closes new ones at once: more
+// than any measurement opens.
+constexpr std::size_t kConnections = 1000;
+
+// The line (or bytes) with which the reply goes on, the index-th time.
+std::string NextLine(Mode mode, std::uint64_t index) {
+  switch (mode) {
+    case Mode::kHeaderFlood:
+      return "X-Flood: " + std::string(1000, 'h') + "\r\n";
+    case Mode::kCookieFlood:
+      return "Set-Cookie: c" + std::to_string(index) + "=" + std::string(40, 'v') + "; Path=/\r\n";
+    case Mode::kEndlessBody:
+      break;
   }
-  return piece;
+  return std::string(4096, 'b');
 }
 
-// Reads the request head (up to the empty line), at most 5 s.
-bool ReadHead(int fd) {
-  std::string head;
-  char buffer[4096];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    head.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
+// The endless rest of the reply in pieces of at least 64 KiB, whole lines each. With a
+// rate cap, each piece waits until the bytes before it are due.
+Step EndlessReply(Mode mode, long kibPerSecond) {
+  struct State {
+    std::uint64_t line = 0;
+    std::uint64_t made = 0;
+    std::chrono::steady_clock::time_point start;
+  };
+  auto state = std::make_shared<State>();
+  return UntilNextConnection(Flood([mode, kibPerSecond, state](std::uint64_t index) {
+    if (index == 0) state->start = std::chrono::steady_clock::now();
+    if (kibPerSecond > 0) {
+      const auto due = std::chrono::microseconds(
+          state->made * 1000000ULL / (static_cast<std::uint64_t>(kibPerSecond) * 1024ULL));
+      std::this_thread::sleep_until(state->start + due);
+    }
+    std::string piece;
+    while (piece.size() < 64 * 1024) piece += NextLine(mode, state->line++);
+    state->made += piece.size();
+    return piece;
+  }));
 }
 
-// Serves one connection until the client goes or another connection waits.
-void Serve(int fd, int listener, Mode mode, long kibPerSecond) {
-  unsigned long long counter = 0;
-  unsigned long long sent = 0;
-  const char* ending = "client closed";
-  const auto start = std::chrono::steady_clock::now();
-  std::string pending =
-      mode == Mode::kEndlessBody ? "HTTP/1.1 200 OK\r\n\r\n" : "HTTP/1.1 200 OK\r\n";
-  if (!ReadHead(fd)) {
-    ending = "no request";
-  } else {
-    for (;;) {
-      if (pending.empty()) pending = NextPiece(mode, counter);
-      pollfd p[2] = {{fd, POLLOUT, 0}, {listener, POLLIN, 0}};
-      if (poll(p, 2, 1000) < 0 && errno != EINTR) break;
-      if (p[1].revents & POLLIN) {
-        ending = "next connection";
-        break;
-      }
-      if (p[0].revents & (POLLERR | POLLHUP)) break;
-      if (!(p[0].revents & POLLOUT)) continue;
-      const ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (n <= 0) break;
-      pending.erase(0, static_cast<std::size_t>(n));
-      sent += static_cast<unsigned long long>(n);
-      if (kibPerSecond > 0) {
-        const auto due =
-            start + std::chrono::microseconds(sent * 1000000ULL / (kibPerSecond * 1024ULL));
-        std::this_thread::sleep_until(due);
-      }
-    }
-  }
-  std::printf("%llu bytes sent, %s\n", sent, ending);
-  std::fflush(stdout);
-  close(fd);
+const char* Ending(const ConnectionLog& log, bool nextArrived) {
+  if (log.requests.empty() || log.readRequestTimedOut) return "no request";
+  if (log.clientClosed) return log.clientReset ? "client reset" : "client closed";
+  if (nextArrived) return "next connection";
+  return "ended";
 }
 
 }  // namespace
@@ -124,25 +97,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long kibPerSecond = argc > 3 ? std::atol(argv[3]) : 0;
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[1])));
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener, 16) != 0) {
-    std::perror("listen");
-    return 1;
+  const std::string status =
+      mode == Mode::kEndlessBody ? "HTTP/1.1 200 OK\r\n\r\n" : "HTTP/1.1 200 OK\r\n";
+  std::vector<Script> scripts;
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    scripts.push_back({ReadRequest(), Send(status), EndlessReply(mode, kibPerSecond)});
   }
-  for (;;) {
-    const int fd = accept(listener, nullptr, nullptr);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      std::perror("accept");
-      return 1;
+  try {
+    ScriptedServer server(std::move(scripts), Delivery::kAsWritten,
+                          static_cast<std::uint16_t>(std::atoi(argv[1])));
+    // Runs until it is killed, reporting each connection once it has ended.
+    for (std::size_t reported = 0;;) {
+      const std::vector<ConnectionLog> logs = server.Connections();
+      for (; reported < logs.size() && logs[reported].done; ++reported) {
+        const ConnectionLog& log = logs[reported];
+        std::printf("%llu bytes sent, %s\n", static_cast<unsigned long long>(log.bytesSent),
+                    Ending(log, reported + 1 < logs.size()));
+        std::fflush(stdout);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    Serve(fd, listener, mode, kibPerSecond);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
 }

@@ -1,6 +1,6 @@
-// One Method 2 style fetch with the program's HTTP client: the client with its stored
-// settings and the body handed to Method 2's sink, which keeps the first 14 bytes and
-// then wants no more, so the rest is dropped by the system without being copied in.
+// One Method 2 run with the program's own path (Method2Client): the client with its
+// stored settings and the body handed to Method 2's sink, which keeps the first 14 bytes
+// and then wants no more, so the rest is dropped by the system without being copied in.
 // With --copy the rest is received and dropped instead (the path of a system that
 // cannot drop). Checks that the bytes kept are the expected ones.
 // Usage: bench_method2_fetch [--copy] url expected-first-bytes
@@ -9,9 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "connectivity/client_settings.h"
-#include "http/body_sinks.h"
-#include "http/id_http.h"
+#include "connectivity/method2.h"
+#include "http/http_client.h"
 
 int main(int argc, char** argv) {
   const bool copy = argc > 1 && std::strcmp(argv[1], "--copy") == 0;
@@ -23,11 +22,9 @@ int main(int argc, char** argv) {
   const std::string expected = argv[copy ? 3 : 2];
   std::string shown;
   try {
-    TIdHTTP client;
-    ApplyIdHTTP1Settings(client);
-    client.KernelDiscard = !copy;
-    client.SetHost("bench.invalid");
-    client.Get(url, KeepFirstBytes(shown, 14));
+    Method2Client method2;
+    method2.Client().kernelDiscard = !copy;
+    shown = method2.Run(url);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

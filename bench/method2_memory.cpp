@@ -1,29 +1,30 @@
 // Peak memory of a Method 2 style run against bodies of growing size.
 //
-// A server thread in this process serves a body of N bytes over loopback (generated
-// piece by piece, so the server itself holds no more than one piece), and the HTTP
-// client fetches it the way Method 2 does: with a sink that keeps only the first 14
-// bytes. The program prints the process's peak resident set size after each run; it
-// should stay flat while N grows. A last run collects a body whole into a string for
-// contrast. Usage: bench_method2_memory [largest-size-in-MB] (default 200).
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// The tests' scripted server (tests/support/scripted_server.h) serves a body of N bytes
+// over loopback from a thread in this process, repeating one 256 KiB piece, so the
+// server itself holds no more than that piece; and the program's Method 2 run fetches
+// it with its sink that keeps only the first 14 bytes. The program prints the
+// process's peak resident set size after each run; it should stay flat while N grows.
+// A last run keeps a body whole in a string for contrast.
+// Usage: bench_method2_memory [largest-size-in-MB] (default 200).
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
-#include <thread>
 
 #include "connectivity/method2.h"
-#include "http/id_http.h"
+#include "scripted_server.h"
 
 namespace {
 
+using namespace testsupport;
+
 enum class Framing { kLength, kChunked, kUntilClose };
+
+constexpr std::size_t kPiece = 256 * 1024;
 
 long PeakRssKb() {
   rusage usage{};
@@ -31,46 +32,26 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
-bool SendAll(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
+std::string ChunkOf(std::size_t size) {
+  char sizeLine[32];
+  std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
+  return sizeLine + std::string(size, 'x') + "\r\n";
 }
 
-// Accepts one connection, reads the request head and serves size bytes.
-void Serve(int listener, std::size_t size, Framing framing) {
-  const int fd = accept(listener, nullptr, nullptr);
-  if (fd < 0) return;
-  std::string request;
-  char buf[4096];
-  while (request.find("\r\n\r\n") == std::string::npos) {
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    request.append(buf, static_cast<std::size_t>(n));
-  }
+// One connection: the request read, then a reply of size body bytes in pieces.
+Script Reply(std::size_t size, Framing framing) {
   std::string head = "HTTP/1.1 200 OK\r\n";
   if (framing == Framing::kLength) head += "Content-Length: " + std::to_string(size) + "\r\n";
   if (framing == Framing::kChunked) head += "Transfer-Encoding: chunked\r\n";
-  bool ok = SendAll(fd, head + "\r\n");
-  const std::string piece(256 * 1024, 'x');
-  char sizeLine[32];
-  std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", piece.size());
-  for (std::size_t left = size; ok && left > 0;) {
-    const std::size_t n = left < piece.size() ? left : piece.size();
-    if (framing == Framing::kChunked) {
-      std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", n);
-      ok = SendAll(fd, sizeLine) && SendAll(fd, piece.substr(0, n)) && SendAll(fd, "\r\n");
-    } else {
-      ok = SendAll(fd, n == piece.size() ? piece : piece.substr(0, n));
-    }
-    left -= n;
+  const bool chunked = framing == Framing::kChunked;
+  Script script{ReadRequest(), Send(head + "\r\n"),
+                Repeat(chunked ? ChunkOf(kPiece) : std::string(kPiece, 'x'), size / kPiece)};
+  if (const std::size_t rest = size % kPiece; rest > 0) {
+    script.push_back(Send(chunked ? ChunkOf(rest) : std::string(rest, 'x')));
   }
-  if (ok && framing == Framing::kChunked) SendAll(fd, "0\r\n\r\n");
-  close(fd);
+  if (chunked) script.push_back(Send("0\r\n\r\n"));
+  script.push_back(Close());
+  return script;
 }
 
 struct Result {
@@ -80,39 +61,28 @@ struct Result {
 };
 
 Result RunOnce(std::size_t size, Framing framing, bool whole) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    std::perror("listen");
+  Result result;
+  try {
+    ScriptedServer server({Reply(size, framing)});
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Method2Client method2;
+      const std::string url =
+          "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda2.txt";
+      result.kept =
+          method2.Run(url, whole ? std::string::npos : Method2Client::kShownLength).size();
+    } catch (const std::exception& e) {
+      result.error = e.what();
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    server.WaitUntilDone(10000);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "server: %s\n", e.what());
     std::exit(1);
   }
-  std::thread server(Serve, listener, size, framing);
-
-  Result result;
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    Method2Client method2;
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/testy/metoda2.txt";
-    if (whole) {
-      result.kept = method2.Client().Get(url).size();
-    } else {
-      result.kept = method2.Run(url).size();
-    }
-  } catch (const std::exception& e) {
-    result.error = e.what();
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  server.join();
-  close(listener);
   return result;
 }
-
 const char* Name(Framing f) {
   return f == Framing::kLength    ? "content-length"
          : f == Framing::kChunked ? "chunked"

@@ -59,13 +59,11 @@ done
 : >"$work/files/empty"
 
 # nginx on the first free port found.
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
+source "$root/server/nginx.sh"
 for attempt in $(seq 1 20); do
   port=$((20000 + RANDOM % 40000))
-  sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@LISTEN@|127.0.0.1:$port|g" \
-    -e "s|@FILES@|$work/files|g" "$here/nginx.conf.in" >"$work/nginx/nginx.conf"
-  "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
-  nginx_pid=$!
+  nginx_start "$here/nginx.conf.in" "$work/nginx" "127.0.0.1:$port" "$work/files"
+  nginx_pid=$NGINX_PID
   for _ in $(seq 1 50); do
     if curl -s -o /dev/null "http://127.0.0.1:$port/empty"; then break 2; fi
     kill -0 "$nginx_pid" 2>/dev/null || break

@@ -54,10 +54,10 @@ chmod 755 "$work"
 mkdir -p "$work/nginx" "$work/app" "$work/floor" "$work/site"
 cp -r "$root/server/testy" "$work/site/"
 
-sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$work/site|g" \
-  -e "s|access_log .*;|access_log off;|" "$root/server/nginx.conf.in" >"$work/nginx/nginx.conf"
-/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
-pids+=("$!")
+source "$root/server/nginx.sh"
+nginx_start "$root/server/nginx.conf.in" "$work/nginx" 127.0.0.1:80 "$work/site" \
+  "s|access_log .*;|access_log off;|"
+pids+=("$NGINX_PID")
 for _ in $(seq 50); do
   (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
   sleep 0.1

@@ -7,11 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 listen=${1:-127.0.0.1:80}
 prefix=$(mktemp -d /tmp/p1-nginx.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
-sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|$listen|g" -e "s|@ROOT@|$here|g" \
-  "$here/nginx.conf.in" > "$prefix/nginx.conf"
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
-"$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
-pid=$!
+source "$here/nginx.sh"
+nginx_start "$here/nginx.conf.in" "$prefix" "$listen" "$here"
+pid=$NGINX_PID
 # Ctrl+C or SIGTERM only stop nginx; the folder is removed below once nginx has ended.
 # No handler exits, so that no signal can cut the clean-up short: Ctrl+C reaches this
 # script and the one that started it, which then sends SIGTERM as well (and a script

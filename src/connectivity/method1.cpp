@@ -1,6 +1,6 @@
 #include "connectivity/method1.h"
 
-#include "connectivity/test_urls.h"
+#include "build_config.h"
 #include "core/path_parts.h"
 #include "urldownload/url_download.h"
 
@@ -9,6 +9,8 @@ namespace {
 constexpr const char kDestinationFileName[] = "metoda1.txt";
 constexpr const char kWorks[] = "Dziala";
 constexpr const char kDoesNotWork[] = "Nie dziala";
+
+std::string Method1Url() { return std::string("http://") + TestServerHost + "/testy/metoda1.txt"; }
 
 }  // namespace
 

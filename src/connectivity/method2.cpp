@@ -1,14 +1,29 @@
 #include "connectivity/method2.h"
 
 #include "build_config.h"
-#include "connectivity/client_settings.h"
-#include "connectivity/test_urls.h"
-#include "http/body_sinks.h"
-#include "http/id_http.h"
+#include "http/http_client.h"
 
-Method2Client::Method2Client() : client_(std::make_unique<TIdHTTP>()) {
-  ApplyIdHTTP1Settings(*client_);
+namespace {
+
+// The settings of IdHTTP1 that change what it sends or does. The others that the
+// window's description stores leave the request as the client writes it anyway: no
+// Content-Length or Range line, no credential of its own accord, no proxy, the URL
+// sent as written, a line over the limit an error, and waits bounded by the client's
+// own limits.
+HttpClientSettings IdHTTP1Settings() {
+  return {
+      .contentType = "text/html",
+      .accept = "text/html, */*",
+      .userAgent = "Mozilla/3.0 (compatible; Network Components Library)",
+      .allowCookies = true,
+  };
 }
+
+std::string Method2Url() { return std::string("http://") + TestServerHost + "/testy/metoda2.txt"; }
+
+}  // namespace
+
+Method2Client::Method2Client() : client_(std::make_unique<HttpClient>(IdHTTP1Settings())) {}
 
 Method2Client::~Method2Client() = default;
 

@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
-class TIdHTTP;
+class HttpClient;
 
 // Method 2 and its HTTP client: the window's client component IdHTTP1, created with
-// the stored settings applied over its defaults and alive as long as its owner, and
-// the test run on it.
+// its stored settings and alive as long as its owner, and the test run on it.
 class Method2Client {
  public:
   // How much of the body the test shows.
@@ -28,8 +27,8 @@ class Method2Client {
   std::string Run(const std::string& url, std::size_t keep);
 
   // The client itself, for tests that look at its connection and state.
-  TIdHTTP& Client() { return *client_; }
+  HttpClient& Client() { return *client_; }
 
  private:
-  std::unique_ptr<TIdHTTP> client_;
+  std::unique_ptr<HttpClient> client_;
 };

@@ -7,6 +7,11 @@
 // window or filling memory.
 namespace httplimits {
 
+// A status line, header line or chunk-size line holds at most this many bytes before
+// its line feed (a carriage return before it counted); a longer one ends the exchange
+// with "Max line length exceeded." instead of being split.
+inline constexpr std::size_t kMaxLineLength = 16384;
+
 // The status line and header lines of one exchange, interim 100 replies and
 // continuation lines included, each line counted with two bytes for its line break.
 inline constexpr std::size_t kMaxHeaderBlockBytes = 256 * 1024;
@@ -22,10 +27,6 @@ inline constexpr int kErrorBodyReadTimeoutMs = 2000;
 // many of its first bytes: a server must not be able to make an error message hold
 // gigabytes.
 inline constexpr std::size_t kMaxKeptErrorBody = 1024 * 1024;
-
-// The whole-body form of a GET reserves room for the length a reply announces, but
-// never more than this: a server must not be able to make it reserve gigabytes.
-inline constexpr std::size_t kMaxBodyReservation = 64 * 1024 * 1024;
 
 // The cookie store: a cookie whose Set-Cookie text (name, value and attributes)
 // is longer is ignored; at most so many cookies per domain and in all.

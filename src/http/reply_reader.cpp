@@ -13,7 +13,7 @@ namespace {
 // Reads count bytes, handing them on straight from the receive buffer as they arrive
 // while the sink wants them (wanting turns false once it says no), and dropping the
 // rest; returns how many arrived before the server's close.
-std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBodySink& sink,
+std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const BodySink& sink,
                         bool& wanting) {
   std::uint64_t done = 0;
   while (wanting && done < count) {
@@ -26,7 +26,7 @@ std::uint64_t CopyBytes(TcpClient& connection, std::uint64_t count, const TIdBod
   return done < count ? done + connection.Discard(count - done) : done;
 }
 
-void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const TIdBodySink& sink) {
+void ReadChunked(TcpClient& connection, std::size_t maxLineLength, const BodySink& sink) {
   bool wanting = true;
   std::string line;
   for (;;) {
@@ -77,7 +77,7 @@ ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBu
 }
 
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
-              const TIdBodySink& sink) {
+              const BodySink& sink) {
   switch (plan.rule) {
     case BodyRule::kNone:
     case BodyRule::kEmpty:
@@ -96,4 +96,13 @@ void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLe
       return;
     }
   }
+}
+
+BodySink KeepFirstBytes(std::string& out, std::size_t n) {
+  const std::size_t room = std::string::npos - out.size();  // no wrap-around for a large n
+  const std::size_t limit = out.size() + (n < room ? n : room);
+  return [&out, limit](std::string_view piece) {
+    if (out.size() < limit) out.append(piece.substr(0, limit - out.size()));
+    return out.size() < limit;
+  };
 }

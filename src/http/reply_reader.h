@@ -5,11 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "http/body_sinks.h"
 #include "http/header_list.h"
 #include "http/reply_rules.h"
 
 class TcpClient;
+
+// Receives the reply body piece by piece, so that a caller can keep only what it
+// needs instead of the whole body. Returns whether it wants more: once it says no, the
+// client still reads the body to its end, by the same rules, but hands nothing more
+// on and drops the rest without copying it where the system allows.
+using BodySink = std::function<bool(std::string_view piece)>;
+
+// A body sink that keeps the first n bytes of the body in out (appending) and wants
+// no more once it has them, so that a caller can read a body of any size in bounded
+// memory.
+BodySink KeepFirstBytes(std::string& out, std::size_t n);
 
 // One status line and the header block after it.
 struct ReplyHead {
@@ -47,4 +57,4 @@ ReplyHead ReadReplyHead(TcpClient& connection, std::size_t maxLineLength, HeadBu
 // cut short by the close ends quietly; a chunked body cut short before the line after its last
 // chunk raises EIdConnClosedGracefully.
 void ReadBody(TcpClient& connection, const BodyPlan& plan, std::size_t maxLineLength,
-              const TIdBodySink& sink);
+              const BodySink& sink);

@@ -1,5 +1,3 @@
-#include "net/socket_errors_posix.h"
-
 #include <netdb.h>
 
 #include <cerrno>

@@ -223,17 +223,6 @@ std::string_view TcpClient::ReadView(std::size_t max) {
   return buffer.Take(std::min(max, buffer.Buffered().size()));
 }
 
-std::size_t TcpClient::ReadBytes(std::string& out, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const std::string_view piece = ReadView(count - got);
-    if (piece.empty()) break;
-    out.append(piece);
-    got += piece.size();
-  }
-  return got;
-}
-
 std::uint64_t TcpClient::Discard(std::uint64_t count) {
   ReceiveBuffer& buffer = impl_->buffer;
   std::uint64_t done = std::min<std::uint64_t>(count, buffer.Buffered().size());
@@ -256,9 +245,3 @@ void TcpClient::SetKernelDiscard(bool on, std::size_t minimum) noexcept {
 }
 
 std::uint64_t TcpClient::DroppedBySystem() const noexcept { return impl_->droppedBySystem; }
-
-std::size_t TcpClient::ReadSome(std::string& out, std::size_t max) {
-  const std::string_view piece = ReadView(max);
-  out.append(piece);
-  return piece.size();
-}

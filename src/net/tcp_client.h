@@ -72,11 +72,6 @@ class TcpClient {
   // max of 0). A receive is tried first; the wait for data comes only when nothing
   // is there yet.
   std::string_view ReadView(std::size_t max);
-  // Reads up to count bytes into out (appending); returns how many arrived before
-  // the peer's close (less than count only at the close).
-  std::size_t ReadBytes(std::string& out, std::size_t count);
-  // ReadView appending to out; returns the count appended.
-  std::size_t ReadSome(std::string& out, std::size_t max);
   // Reads up to count bytes and drops them; returns how many there were before the
   // peer's close (less than count only at the close). Every wait and bound is that of
   // a read. Bytes already received are dropped first; while at least the kernel

@@ -11,7 +11,6 @@
 #include "net/errors.h"
 #include "net/ipv4_lookup.h"
 #include "net/socket_errors.h"
-#include "net/socket_errors_posix.h"
 #include "net/tcp_socket.h"
 
 namespace tcp_socket {

@@ -55,11 +55,9 @@ wait_for_port_80() {
 # Starts nginx serving server/testy on 127.0.0.1:80; sets SERVER_PID.
 start_server() {
   local prefix=$WORK/nginx
-  mkdir -p "$prefix"
-  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$REPO_DIR/server|g" \
-    "$REPO_DIR/server/nginx.conf.in" > "$prefix/nginx.conf"
-  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
-  SERVER_PID=$!
+  source "$REPO_DIR/server/nginx.sh"
+  nginx_start "$REPO_DIR/server/nginx.conf.in" "$prefix" 127.0.0.1:80 "$REPO_DIR/server"
+  SERVER_PID=$NGINX_PID
   PIDS+=("$SERVER_PID")
   wait_for_port_80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "http/cookie_date.h"
 #include "http/cookies.h"
 #include "http/limits.h"
 #include "http/text_util.h"

@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "http/request_head.h"
-#include "http/url.h"
+#include "http/request.h"
 #include "net/errors.h"
 
 namespace {
@@ -62,7 +61,7 @@ void CheckParts(std::string_view url, const UrlParts& parts) {
 
 void CheckHead(const RequestHeadFields& fields) {
   const std::string head = BuildRequestHead(fields);
-  const std::string first = "GET " + fields.target + " HTTP/" + fields.protocolVersion + "\r\n";
+  const std::string first = "GET " + fields.target + " HTTP/1.1\r\n";
   if (head.compare(0, first.size(), first) != 0) Fail("the request line is not first");
   if (head.size() < first.size() + 2 || head.compare(head.size() - 2, 2, "\r\n") != 0) {
     Fail("the head does not end with an empty line");
@@ -96,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RequestHeadFields fields;
   fields.target = parts.Target();
-  fields.protocolVersion = "1.1";
   fields.host = HostHeaderValue(parts);
   fields.cookie = NextLine(text);
   fields.contentType = NextLine(text);

@@ -11,23 +11,49 @@
 
 namespace testsupport {
 
-Step ReadRequest(int timeoutMs) { return Step{Step::Kind::kReadRequest, {}, timeoutMs}; }
-Step Send(std::string bytes) { return Step{Step::Kind::kSend, std::move(bytes), 0}; }
+namespace {
+
+Step MakeStep(Step::Kind kind, std::string bytes, int ms) {
+  Step step;
+  step.kind = kind;
+  step.bytes = std::move(bytes);
+  step.ms = ms;
+  return step;
+}
+
+}  // namespace
+
+Step ReadRequest(int timeoutMs) { return MakeStep(Step::Kind::kReadRequest, {}, timeoutMs); }
+Step Send(std::string bytes) { return MakeStep(Step::Kind::kSend, std::move(bytes), 0); }
 Step Trickle(std::string bytes, int msBetweenBytes) {
-  return Step{Step::Kind::kTrickle, std::move(bytes), msBetweenBytes};
+  return MakeStep(Step::Kind::kTrickle, std::move(bytes), msBetweenBytes);
 }
 Step Flood(std::string bytes, int msBetween) {
-  return Step{Step::Kind::kFlood, std::move(bytes), msBetween};
+  return MakeStep(Step::Kind::kFlood, std::move(bytes), msBetween);
 }
-Step Pause(int ms) { return Step{Step::Kind::kPause, {}, ms}; }
-Step Close() { return Step{Step::Kind::kClose, {}, 0}; }
-Step Reset() { return Step{Step::Kind::kReset, {}, 0}; }
-Step HoldOpen(int ms) { return Step{Step::Kind::kHoldOpen, {}, ms}; }
+Step Flood(std::function<std::string(std::uint64_t)> piece, int msBetween) {
+  Step step = MakeStep(Step::Kind::kFlood, {}, msBetween);
+  step.piece = std::move(piece);
+  return step;
+}
+Step Repeat(std::string bytes, std::uint64_t times) {
+  Step step = MakeStep(Step::Kind::kRepeat, std::move(bytes), 0);
+  step.times = times;
+  return step;
+}
+Step UntilNextConnection(Step flood) {
+  flood.untilNextConnection = true;
+  return flood;
+}
+Step Pause(int ms) { return MakeStep(Step::Kind::kPause, {}, ms); }
+Step Close() { return MakeStep(Step::Kind::kClose, {}, 0); }
+Step Reset() { return MakeStep(Step::Kind::kReset, {}, 0); }
+Step HoldOpen(int ms) { return MakeStep(Step::Kind::kHoldOpen, {}, ms); }
 Step WaitForNextConnection(int timeoutMs) {
-  return Step{Step::Kind::kWaitForNextConnection, {}, timeoutMs};
+  return MakeStep(Step::Kind::kWaitForNextConnection, {}, timeoutMs);
 }
 Step WaitForClientClose(int timeoutMs) {
-  return Step{Step::Kind::kWaitForClientClose, {}, timeoutMs};
+  return MakeStep(Step::Kind::kWaitForClientClose, {}, timeoutMs);
 }
 
 std::string PatternBytes(std::size_t n) {
@@ -53,7 +79,8 @@ using Clock = std::chrono::steady_clock;
 // hundred bytes.
 constexpr int kByteDeliveryPauseMs = 1;
 
-enum class WaitResult { kReady, kTimeout, kStopped };
+// kArrived: a wait that was to end at the next connection saw it arrive.
+enum class WaitResult { kReady, kTimeout, kStopped, kArrived };
 
 std::runtime_error SysError(const char* what) {
   return std::runtime_error(std::string("ScriptedServer: ") + what + ": error " +
@@ -122,7 +149,7 @@ struct ScriptedServer::Impl {
       }
       int listenSlot = -1;
       const bool noticed = ArrivalNoticed();
-      if (watchArrivals && waitForArrival && noticed) return WaitResult::kReady;
+      if (watchArrivals && waitForArrival && noticed) return WaitResult::kArrived;
       if (watchArrivals && !noticed) {
         listenSlot = static_cast<int>(n);
         fds[n++] = PollFd{listenFd, POLLIN, 0};
@@ -149,7 +176,9 @@ struct ScriptedServer::Impl {
         pendingArrivalTime = Clock::now();
       }
       if (fdReady) return WaitResult::kReady;
-      if (watchArrivals && fd == kNoSocketFd && waitForArrival && ArrivalNoticed()) return WaitResult::kReady;
+      if (watchArrivals && fd == kNoSocketFd && waitForArrival && ArrivalNoticed()) {
+        return WaitResult::kArrived;
+      }
       if (timeoutMs >= 0 && Clock::now() >= deadline) return WaitResult::kTimeout;
     }
   }
@@ -254,14 +283,28 @@ struct ScriptedServer::Impl {
     }
   }
 
-  void DoFlood(Conn& c, const std::string& bytes, int msBetween) {
-    while (!stop.load() && SendAll(c, bytes)) {
-      if (msBetween > 0 && !PauseOnConn(c, msBetween)) return;
+  void DoFlood(Conn& c, const Step& step) {
+    const bool untilNext = step.untilNextConnection;
+    // With untilNext, a look at the listener before each piece (a wait of 0 ms) ends the
+    // flood even while every write is taken.
+    for (std::uint64_t i = 0; !stop.load(); ++i) {
+      if (untilNext && Wait(kNoSocketFd, 0, 0, true, true) == WaitResult::kArrived) return;
+      if (!SendAll(c, step.piece ? step.piece(i) : step.bytes, untilNext)) return;
+      if (step.ms > 0 && !PauseOnConn(c, step.ms)) return;
     }
   }
 
-  // Writes all of bytes; a failure is recorded. Returns whether all went out.
-  bool SendAll(Conn& c, std::string_view bytes) {
+  void DoRepeat(Conn& c, const Step& step) {
+    for (std::uint64_t i = 0; i < step.times && !stop.load(); ++i) {
+      if (!SendAll(c, step.bytes)) return;
+    }
+  }
+
+  // Writes all of bytes; a failure is recorded. Returns whether all went out. With
+  // untilNext, a wait for room also ends (returning false, no failure) once the next
+  // connection has arrived.
+  bool SendAll(Conn& c, std::string_view bytes, bool untilNext = false) {
+    bool arrived = false;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       const long r = SendSome(c.fd, bytes.data() + sent, bytes.size() - sent);
@@ -272,7 +315,9 @@ struct ScriptedServer::Impl {
       const int error = r < 0 ? LastSocketError() : 0;
       if (r < 0 && error == kErrInterrupted) continue;
       if (r < 0 && IsWouldBlock(error)) {
-        if (Wait(c.fd, POLLOUT, -1, true) == WaitResult::kStopped) break;
+        const WaitResult w = Wait(c.fd, POLLOUT, -1, true, untilNext);
+        arrived = w == WaitResult::kArrived;
+        if (w == WaitResult::kStopped || arrived) break;
         continue;
       }
       if (r < 0 && (error == kErrPeerGone || error == kErrReset)) {
@@ -280,7 +325,10 @@ struct ScriptedServer::Impl {
       }
       break;
     }
-    if (sent < bytes.size()) UpdateLog(c, [](ConnectionLog& l) { l.sendFailed = true; });
+    UpdateLog(c, [&](ConnectionLog& l) {
+      l.bytesSent += sent;
+      if (sent < bytes.size() && !arrived) l.sendFailed = true;
+    });
     return sent == bytes.size();
   }
 
@@ -342,7 +390,10 @@ struct ScriptedServer::Impl {
           if (c.fd != kNoSocketFd) SendBytewise(c, step.bytes, step.ms);
           break;
         case Step::Kind::kFlood:
-          if (c.fd != kNoSocketFd) DoFlood(c, step.bytes, step.ms);
+          if (c.fd != kNoSocketFd) DoFlood(c, step);
+          break;
+        case Step::Kind::kRepeat:
+          if (c.fd != kNoSocketFd) DoRepeat(c, step);
           break;
         case Step::Kind::kPause:
           Wait(kNoSocketFd, 0, step.ms, true);
@@ -415,7 +466,7 @@ struct ScriptedServer::Impl {
   }
 };
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts, Delivery delivery)
+ScriptedServer::ScriptedServer(std::vector<Script> scripts, Delivery delivery, std::uint16_t port)
     : impl_(std::make_unique<Impl>()) {
   impl_->scripts = std::move(scripts);
   impl_->delivery = delivery;
@@ -426,7 +477,7 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, Delivery delivery)
   int one = 1;
   setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
 #endif
-  sockaddr_in addr = LoopbackAddress(0);
+  sockaddr_in addr = LoopbackAddress(port);
   if (bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(impl_->listenFd, 16) != 0) {
     auto e = SysError("bind/listen");

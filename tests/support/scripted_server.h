@@ -13,6 +13,10 @@
 //   Trickle(bytes, ms)     write the bytes one at a time, pausing ms after each
 //   Flood(bytes, ms)       write the bytes again and again, pausing ms between, until
 //                          the client closes the connection or the server is stopped
+//   Flood(piece, ms)       the same with pieces made as it goes: piece(0), piece(1), ...
+//                          (a flood of new cookie names, say)
+//   Repeat(bytes, times)   write the bytes times times, stopping early when the client
+//                          closes: a body of any size from one piece held in memory
 //   Pause(ms)              wait, sending nothing
 //   Close()                orderly close: FIN, unread input drained, socket closed
 //   Reset()                abortive close: SO_LINGER 0, then close, so the peer gets a RST
@@ -21,6 +25,11 @@
 //   WaitForClientClose(ms) wait (bounded) for the client's FIN or RST and record it
 //   WaitForNextConnection(ms)  wait (bounded) until the client has opened the next
 //                          connection (it waits to be served); this one stays open
+//   UntilNextConnection(flood)  a Flood that also ends once the client has opened the
+//                          next connection, even while the client takes nothing
+//
+// The server listens on an ephemeral port unless it is given one (a benchmark's server
+// on port 80 of a private network namespace).
 //
 // Delivery: as written (each Send in one write), or a byte at a time: every Send
 // goes out one byte per segment with a short pause after each byte, so that the
@@ -39,7 +48,7 @@
 //       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nHello"), Close()},
 //       {ReadRequest(), Reset()},
 //   });
-//   client.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
+//   client.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/x", sink);
 //   ASSERT_TRUE(server.WaitUntilDone());
 //   EXPECT_EQ(server.Requests().at(0), "GET /x HTTP/1.1\r\n...\r\n\r\n");
 //   auto conns = server.Connections();
@@ -61,6 +70,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +83,7 @@ struct Step {
     kSend,
     kTrickle,
     kFlood,
+    kRepeat,
     kPause,
     kClose,
     kReset,
@@ -80,15 +91,21 @@ struct Step {
     kWaitForClientClose,
     kWaitForNextConnection
   };
-  Kind kind;
-  std::string bytes;  // kSend, kTrickle, kFlood
+  Kind kind = Kind::kClose;
+  std::string bytes;  // kSend, kTrickle, kFlood, kRepeat
   int ms = 0;         // kReadRequest, kTrickle, kFlood, kPause, kHoldOpen, kWaitForClientClose
+  std::function<std::string(std::uint64_t)> piece;  // kFlood with pieces made as it goes
+  std::uint64_t times = 0;                          // kRepeat
+  bool untilNextConnection = false;                 // kFlood
 };
 
 Step ReadRequest(int timeoutMs = 5000);
 Step Send(std::string bytes);
 Step Trickle(std::string bytes, int msBetweenBytes);
 Step Flood(std::string bytes, int msBetween = 0);
+Step Flood(std::function<std::string(std::uint64_t index)> piece, int msBetween = 0);
+Step Repeat(std::string bytes, std::uint64_t times);
+Step UntilNextConnection(Step flood);
 Step Pause(int ms);
 Step Close();
 Step Reset();
@@ -114,6 +131,7 @@ struct ConnectionLog {
   bool clientReset = false;           // the client's close was a RST (or a receive error)
   bool readRequestTimedOut = false;   // a ReadRequest step ran out of time
   bool sendFailed = false;            // a Send step could not write all its bytes
+  std::uint64_t bytesSent = 0;        // written on this connection in all
   std::vector<std::string> requests;  // bytes of each ReadRequest, incomplete ones too
   bool done = false;                  // the script has ended and the socket is closed
 };
@@ -122,8 +140,10 @@ enum class Delivery { kAsWritten, kByteAtATime };
 
 class ScriptedServer {
  public:
-  // Binds and listens at once (throws std::runtime_error on failure), then serves.
-  explicit ScriptedServer(std::vector<Script> scripts, Delivery delivery = Delivery::kAsWritten);
+  // Binds and listens at once on 127.0.0.1 and port (0: an ephemeral one; throws
+  // std::runtime_error on failure), then serves.
+  explicit ScriptedServer(std::vector<Script> scripts, Delivery delivery = Delivery::kAsWritten,
+                          std::uint16_t port = 0);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;

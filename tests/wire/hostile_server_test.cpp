@@ -211,8 +211,8 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   if (row.stuckConnect) stuck.emplace();
 
   Method2Client method2;
-  method2.Client().ExchangeTimeoutMs = kTableExchangeMs;
-  method2.Client().ConnectTimeoutMs = kTableConnectMs;
+  method2.Client().exchangeTimeoutMs = kTableExchangeMs;
+  method2.Client().connectTimeoutMs = kTableConnectMs;
   const std::uint16_t port = row.stuckConnect ? stuck->Port() : server.Port();
   const wire::Outcome out = wire::Run(method2, LoopbackUrl(port), kShown);
 
@@ -249,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileServer, testing::ValuesIn(Rows()),
                          });
 
 TEST(HostileServerBounds, TheClientsRealBoundsAreTwoMinutesAndTwentyOneSeconds) {
-  const TIdHTTP client;
-  EXPECT_EQ(client.ExchangeTimeoutMs, 120000);
-  EXPECT_EQ(client.ConnectTimeoutMs, 21000);
+  const HttpClient client;
+  EXPECT_EQ(client.exchangeTimeoutMs, 120000);
+  EXPECT_EQ(client.connectTimeoutMs, 21000);
   EXPECT_EQ(TcpClient::kDefaultConnectTimeoutMs, 21000);
   EXPECT_EQ(httplimits::kMaxHeaderBlockBytes, 256u * 1024u);
 }

@@ -251,8 +251,8 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery, bool kernel, std::size
                ", keeping " + (keep == std::string::npos ? "all" : std::to_string(keep)));
   ScriptedServer server({c.script}, delivery);
   Method2Client method2;
-  method2.Client().KernelDiscard = kernel;
-  method2.Client().KernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+  method2.Client().kernelDiscard = kernel;
+  method2.Client().kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
   const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), keep);
   if (c.wineBody != nullptr && UnderWine() && out.ok) {
     EXPECT_EQ(out.body, std::string(c.wineBody).substr(0, keep));
@@ -331,7 +331,7 @@ TEST(HttpReplies, WholeBodyFormReturnsEveryByte) {
     ScriptedServer server({c.script});
     Method2Client method2;
     std::string body;
-    EXPECT_NO_THROW(body = method2.Client().Get(LoopbackUrl(server.Port())));
+    EXPECT_NO_THROW(body = wire::WholeBody(method2.Client(), LoopbackUrl(server.Port())));
     EXPECT_EQ(body, c.expected);
     EXPECT_LT(body.capacity(), 2 * c.expected.size() + 1024);
   }

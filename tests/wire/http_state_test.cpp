@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "http/body_sinks.h"
 #include "http/limits.h"
 #include "scripted_server.h"
 #include "wire_util.h"
@@ -149,11 +148,11 @@ TEST(HttpState, HostStepReusesOnlyAFinishedConnection) {
       {ReadRequest(), Send(reply), ReadRequest(), Send(reply), WaitForClientClose()},
       {ReadRequest(), Send(reply), WaitForClientClose()},
   });
-  TIdHTTP client;
+  HttpClient client;
   const std::string url = LoopbackUrl(server.Port());
   client.SetHost("127.0.0.1");
-  EXPECT_EQ(client.Get(url), "ok");
-  EXPECT_EQ(client.Get(url), "ok");  // same connection
+  EXPECT_EQ(wire::WholeBody(client, url), "ok");
+  EXPECT_EQ(wire::WholeBody(client, url), "ok");  // same connection
   EXPECT_EQ(server.ConnectionsAccepted(), 1u);
 
   // A sink that gives up inside the body leaves the connection mid-reply.
@@ -167,7 +166,7 @@ TEST(HttpState, HostStepReusesOnlyAFinishedConnection) {
   client.SetHost("127.0.0.1");
   EXPECT_THROW(client.Get(url2, [](std::string_view) -> bool { throw Exception("enough"); }),
                Exception);
-  EXPECT_EQ(client.Get(url2), "ok");
+  EXPECT_EQ(wire::WholeBody(client, url2), "ok");
   client.Disconnect();
   ASSERT_TRUE(second.WaitUntilDone(10000));
   EXPECT_EQ(second.ConnectionsAccepted(), 2u);
@@ -221,9 +220,9 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
         SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes" +
                      (kernel ? ", dropped by the system" : ", received"));
         ScriptedServer server({script}, delivery);
-        TIdHTTP client;
-        client.KernelDiscard = kernel;
-        client.KernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+        HttpClient client;
+        client.kernelDiscard = kernel;
+        client.kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
         client.SetHost("127.0.0.1");
         const std::string url = LoopbackUrl(server.Port());
         std::string shown;
@@ -236,7 +235,7 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
         }
         EXPECT_TRUE(client.Connected());
         try {
-          client.Get(url);
+          wire::WholeBody(client, url);
           ADD_FAILURE() << "the next reply was taken as a success";
         } catch (const EIdHTTPProtocolException& e) {
           EXPECT_EQ(e.Message(), "HTTP/1.1 503 Next");

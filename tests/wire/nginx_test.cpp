@@ -152,7 +152,7 @@ class NginxTest : public testing::Test {
 
 TEST_F(NginxTest, ServesTheTestFile) {
   Method2Client method2;
-  EXPECT_EQ(method2.Client().Get(Url("/testy/metoda2.txt")), kBody);
+  EXPECT_EQ(wire::WholeBody(method2.Client(), Url("/testy/metoda2.txt")), kBody);
   const auto out = wire::Run(method2, Url("/testy/metoda2.txt"), 14);
   EXPECT_TRUE(out.ok) << out.message;
   EXPECT_EQ(out.body, std::string(kBody).substr(0, 14));
@@ -169,7 +169,7 @@ TEST_F(NginxTest, MissingFileIsTheStatusLine) {
 
 TEST_F(NginxTest, ChunkedReplyIsJoined) {
   Method2Client method2;
-  EXPECT_EQ(method2.Client().Get(Url("/chunked/c.txt")), "abcdefghijklmnopqxyz\n");
+  EXPECT_EQ(wire::WholeBody(method2.Client(), Url("/chunked/c.txt")), "abcdefghijklmnopqxyz\n");
 }
 
 TEST_F(NginxTest, KeptAliveConnectionIsNotReusedByTheNextRun) {

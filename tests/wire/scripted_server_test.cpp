@@ -192,3 +192,35 @@ TEST(ScriptedServer, Helpers) {
   EXPECT_EQ(line.find('\n'), 16384u);
   EXPECT_EQ(line[16383], '\r');
 }
+
+// The benchmark's steps: a repeated piece arrives whole and counted; a flood of pieces
+// made as it goes ends at the next connection even while nobody reads it.
+TEST(ScriptedServer, RepeatAndAFloodThatEndsAtTheNextConnection) {
+  ScriptedServer server({
+      {Repeat("abc", 1000), Close()},
+      {UntilNextConnection(
+          Flood([](std::uint64_t i) { return std::to_string(i) + ";" + PatternBytes(4096); }))},
+      {Close()},
+  });
+  SocketFd a = ConnectTo(server.Port());
+  int err;
+  const std::string repeated = ReadAll(a, &err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(repeated.size(), 3000u);
+  EXPECT_EQ(repeated.find_first_not_of("abc"), std::string::npos);
+  CloseSocket(a);
+
+  SocketFd b = ConnectTo(server.Port());
+  std::string start;
+  while (start.size() < 4) start += ReceiveOne(b);
+  EXPECT_EQ(start, "0;01");
+  SocketFd c = ConnectTo(server.Port());  // b is left unread, its buffers full soon
+  ASSERT_TRUE(server.WaitUntilDone(10000));
+  const auto conns = server.Connections();
+  ASSERT_EQ(conns.size(), 3u);
+  EXPECT_EQ(conns[0].bytesSent, 3000u);
+  EXPECT_FALSE(conns[1].sendFailed);
+  EXPECT_GT(conns[1].bytesSent, 4u);
+  CloseSocket(b);
+  CloseSocket(c);
+}

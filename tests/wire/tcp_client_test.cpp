@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "net/errors.h"
@@ -49,6 +50,19 @@ std::uint16_t UnusedPort() {
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Appends up to count bytes read with ReadView to out; returns how many arrived before
+// the peer's close.
+std::size_t ReadUpTo(TcpClient& client, std::string& out, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::string_view piece = client.ReadView(count - got);
+    if (piece.empty()) break;
+    out.append(piece);
+    got += piece.size();
+  }
+  return got;
+}
 
 }  // namespace
 
@@ -110,13 +124,8 @@ TEST(TcpClientDeadline, EndsAConnectAReadAndAWriteWithReadTimeout) {
   client.Connect("127.0.0.1", server.Port());
   const auto start = Clock::now();
   client.SetDeadline(start + std::chrono::milliseconds(300));
-  std::string out;
   EXPECT_THROW(
-      for (;;) {
-        out.clear();
-        client.ReadSome(out, 4096);
-      },
-      EIdReadTimeout);
+      for (;;) { client.ReadView(4096); }, EIdReadTimeout);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   // Once the deadline has passed, connects and writes end the same way.
@@ -136,7 +145,7 @@ TEST(TcpClientConnect, ReconnectClosesTheOldConnectionAndEmptiesTheBuffer) {
   TcpClient client;
   client.Connect("localhost", server.Port());
   std::string out;
-  ASSERT_EQ(client.ReadBytes(out, 2), 2u);  // the rest of the line may sit in the buffer
+  ASSERT_EQ(ReadUpTo(client, out, 2), 2u);  // the rest of the line may sit in the buffer
   client.Connect("127.0.0.1", server.Port());
   std::string line;
   ASSERT_TRUE(client.ReadLn(line, kMaxLine));
@@ -230,7 +239,7 @@ TEST(TcpClientRead, SilenceOutlastingTheReadTimeout) {
   }
   // The buffered bytes are still there; the wait for more times out again.
   std::string out;
-  EXPECT_THROW(client.ReadBytes(out, kMaxLine + 1), EIdReadTimeout);
+  EXPECT_THROW(ReadUpTo(client, out, kMaxLine + 1), EIdReadTimeout);
   EXPECT_EQ(out, PatternBytes(kMaxLine));
   EXPECT_TRUE(client.Connected());
   EXPECT_FALSE(client.ClosedGracefully());
@@ -255,7 +264,7 @@ TEST(TcpClientRead, ResetByThePeerGives10054) {
   EXPECT_FALSE(client.ClosedGracefully());
 }
 
-TEST(TcpClientRead, ReadBytesAndReadSome) {
+TEST(TcpClientRead, ReadViewHandsOnWhatArrivesUpToTheClose) {
   const std::string body = PatternBytes(200000);
   ScriptedServer server({
       {Send(body), Close()},
@@ -263,23 +272,22 @@ TEST(TcpClientRead, ReadBytesAndReadSome) {
   });
   TcpClient client;
   client.Connect("127.0.0.1", server.Port());
-  std::string out = "kept:";
-  ASSERT_EQ(client.ReadBytes(out, body.size()), body.size());  // appends, across receives
-  EXPECT_EQ(out, "kept:" + body);
-  out.clear();
-  EXPECT_EQ(client.ReadSome(out, 100), 0u);
+  std::string out;
+  ASSERT_EQ(ReadUpTo(client, out, body.size()), body.size());  // across receives
+  EXPECT_EQ(out, body);
+  EXPECT_TRUE(client.ReadView(100).empty());
   EXPECT_TRUE(client.ClosedGracefully());
 
   // Short at the close: what arrived, and no error.
   client.Connect("127.0.0.1", server.Port());
   EXPECT_FALSE(client.ClosedGracefully());
   out.clear();
-  ASSERT_EQ(client.ReadSome(out, 4), 4u);
+  ASSERT_EQ(ReadUpTo(client, out, 4), 4u);
   EXPECT_EQ(out, "0123");
-  EXPECT_EQ(client.ReadBytes(out, 100), 6u);
+  EXPECT_EQ(ReadUpTo(client, out, 100), 6u);
   EXPECT_EQ(out, "0123456789");
   EXPECT_TRUE(client.ClosedGracefully());
-  EXPECT_EQ(client.ReadBytes(out, 1), 0u);
+  EXPECT_TRUE(client.ReadView(1).empty());
 }
 
 // Discard drops exactly the bytes asked for, those already received first, whether the
@@ -388,8 +396,7 @@ TEST(TcpClientWrite, AfterThePeersCloseRaisesWithoutSigpipe) {
   ScriptedServer server({{Close()}});
   TcpClient client;
   client.Connect("127.0.0.1", server.Port());
-  std::string out;
-  ASSERT_EQ(client.ReadSome(out, 10), 0u);  // the server's FIN is here
+  ASSERT_TRUE(client.ReadView(10).empty());  // the server's FIN is here
   // The first write may still be taken; the peer's reset makes a later one fail. A
   // SIGPIPE would end the test program here.
   int code = -1;
@@ -420,8 +427,7 @@ TEST(TcpClientState, DisconnectIsIdempotentAndIoAfterItFails) {
   client.Disconnect();
   client.Disconnect();
   EXPECT_FALSE(client.Connected());
-  std::string out;
-  EXPECT_EQ(SocketErrorOf([&] { client.ReadSome(out, 1); }), 10057);
+  EXPECT_EQ(SocketErrorOf([&] { client.ReadView(1); }), 10057);
   EXPECT_EQ(SocketErrorOf([&] { client.Write("x"); }), 10057);
   ASSERT_TRUE(server.WaitUntilDone());
   EXPECT_TRUE(server.Connections()[0].clientClosedFirst);

@@ -7,7 +7,7 @@
 #include "connectivity/method2.h"
 #include "core/exception.h"
 #include "http/errors.h"
-#include "http/id_http.h"
+#include "http/http_client.h"
 #include "loopback.h"
 
 namespace wire {
@@ -44,6 +44,13 @@ inline Outcome Run(Method2Client& method2, const std::string& url,
   out.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   return out;
+}
+
+// The whole body of one GET on client, kept through the sink form of Get.
+inline std::string WholeBody(HttpClient& client, const std::string& url) {
+  std::string body;
+  client.Get(url, KeepFirstBytes(body, std::string::npos));
+  return body;
 }
 
 }  // namespace wire

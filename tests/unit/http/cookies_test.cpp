@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "http/cookie_date.h"
-
 namespace {
 
 constexpr std::int64_t kNow = 1'700'000'000;  // 2023-11-14 22:13:20 UTC

@@ -1,12 +1,12 @@
 // The mapping of the POSIX system's errors onto the socket-error codes.
 
-#include "net/socket_errors_posix.h"
-
 #include <gtest/gtest.h>
 #include <netdb.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "net/socket_errors.h"
 
 TEST(SocketErrorMapping, ErrnoToSocketCodes) {
   const std::pair<int, int> cases[] = {

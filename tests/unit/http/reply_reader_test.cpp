@@ -1,4 +1,4 @@
-#include "http/body_sinks.h"
+#include "http/reply_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(KeepFirstBytes, KeepsUpToTheBoundAppendingToWhatIsThere) {
   for (const auto& [n, expected] : cases) {
     SCOPED_TRACE(n);
     std::string out = ">";
-    const TIdBodySink sink = KeepFirstBytes(out, n);
+    const BodySink sink = KeepFirstBytes(out, n);
     sink("abcd");
     sink("ef");
     EXPECT_EQ(out, expected);

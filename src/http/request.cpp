@@ -1,4 +1,7 @@
-#include "http/url.h"
+#include "http/request.h"
+
+#include <string_view>
+#include <utility>
 
 #include "http/text_util.h"
 #include "net/errors.h"
@@ -52,4 +55,26 @@ int PortNumber(const UrlParts& url) {
     throw EIdException("Invalid port number: " + url.port);
   }
   return static_cast<int>(*value);
+}
+
+std::string BuildRequestHead(const RequestHeadFields& f) {
+  std::string head = "GET " + f.target + " HTTP/1.1\r\n";
+  const std::pair<std::string_view, const std::string&> lines[] = {
+      {"Content-Type", f.contentType},
+      {"Host", f.host},
+      {"Accept", f.accept},
+      {"User-Agent", f.userAgent},
+      {"Authorization", f.authorization},
+      {"Proxy-Authorization", f.proxyAuthorization},
+      {"Cookie", f.cookie},
+  };
+  for (const auto& [name, value] : lines) {
+    if (value.empty()) continue;
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
+  }
+  head += "\r\n";
+  return head;
 }

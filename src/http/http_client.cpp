@@ -1,18 +1,16 @@
-#include "http/id_http.h"
+#include "http/http_client.h"
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
-#include "http/body_sinks.h"
 #include "http/cookies.h"
 #include "http/credentials.h"
 #include "http/limits.h"
 #include "http/reply_reader.h"
 #include "http/reply_rules.h"
-#include "http/request_head.h"
+#include "http/request.h"
 #include "http/text_util.h"
-#include "http/url.h"
 #include "net/tcp_client.h"
 
 namespace {
@@ -21,9 +19,10 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-struct TIdHTTP::Impl {
+struct HttpClient::Impl {
   TcpClient connection;
   std::string host;
+  int port = 80;
   std::unique_ptr<CookieStore> cookies;
   CredentialSlots credentials;
   // False once an exchange on the open connection ended before its reply had been
@@ -42,17 +41,16 @@ struct TIdHTTP::Impl {
   // body is read (its first bytes kept, under the shorter error-body read timeout)
   // so that the connection can serve again, and the exchange fails with the reply's
   // status line, code and kept body.
-  [[noreturn]] void FailReply(const ReplyHead& reply, ReplyOutcome outcome, const BodyPlan& plan,
-                              int maxLineLength);
+  [[noreturn]] void FailReply(const ReplyHead& reply, ReplyOutcome outcome, const BodyPlan& plan);
 };
 
-std::string TIdHTTP::Impl::CookieLine(const std::string& requestHost, const std::string& path) {
+std::string HttpClient::Impl::CookieLine(const std::string& requestHost, const std::string& path) {
   if (!cookies) return {};
   cookies->DropExpired(Now());
   return cookies->CookieHeader(requestHost, path);
 }
 
-void TIdHTTP::Impl::TakeCookies(const HeaderList& headers, const CookieOrigin& origin) {
+void HttpClient::Impl::TakeCookies(const HeaderList& headers, const CookieOrigin& origin) {
   if (!cookies) cookies = std::make_unique<CookieStore>();
   const std::int64_t now = Now();
   for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
@@ -62,55 +60,32 @@ void TIdHTTP::Impl::TakeCookies(const HeaderList& headers, const CookieOrigin& o
   }
 }
 
-void TIdHTTP::Impl::FailReply(const ReplyHead& reply, ReplyOutcome outcome, const BodyPlan& plan,
-                              int maxLineLength) {
+void HttpClient::Impl::FailReply(const ReplyHead& reply, ReplyOutcome outcome,
+                                 const BodyPlan& plan) {
   if (outcome == ReplyOutcome::kChallenge) {
     TakeChallenge(credentials, reply.statusCode, reply.headers.Values("WWW-Authenticate"),
                   reply.headers.Values("Proxy-Authenticate"));
   }
   std::string body;
   connection.SetReadTimeout(httplimits::kErrorBodyReadTimeoutMs);
-  ReadBody(connection, plan, maxLineLength, KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
+  ReadBody(connection, plan, httplimits::kMaxLineLength,
+           KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
   connectionClean = true;
   throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
 }
 
-TIdHTTP::TIdHTTP() : impl_(std::make_unique<Impl>()) {}
-TIdHTTP::~TIdHTTP() { Disconnect(); }
+HttpClient::HttpClient(HttpClientSettings settings)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
+HttpClient::~HttpClient() { Disconnect(); }
 
-const std::string& TIdHTTP::Host() const { return impl_->host; }
-void TIdHTTP::SetHost(const std::string& host) { impl_->host = host; }
-void TIdHTTP::Disconnect() noexcept { impl_->connection.Disconnect(); }
-bool TIdHTTP::Connected() const noexcept { return impl_->connection.Connected(); }
-const CookieStore* TIdHTTP::Cookies() const { return impl_->cookies.get(); }
-const CredentialSlots& TIdHTTP::Credentials() const { return impl_->credentials; }
-std::uint64_t TIdHTTP::BodyBytesDroppedBySystem() const noexcept {
+void HttpClient::SetHost(const std::string& host) { impl_->host = host; }
+void HttpClient::Disconnect() noexcept { impl_->connection.Disconnect(); }
+bool HttpClient::Connected() const noexcept { return impl_->connection.Connected(); }
+std::uint64_t HttpClient::BodyBytesDroppedBySystem() const noexcept {
   return impl_->connection.DroppedBySystem();
 }
 
-std::string TIdHTTP::Get(const std::string& url) {
-  std::string body;
-  std::size_t reserved = 0;
-  // Beyond the reservation, appending grows the string geometrically.
-  Exchange(
-      url,
-      [&body](std::string_view piece) {
-        body.append(piece);
-        return true;
-      },
-      [&](std::int64_t length) {
-        reserved = static_cast<std::size_t>(std::min<std::int64_t>(
-            length, static_cast<std::int64_t>(httplimits::kMaxBodyReservation)));
-        body.reserve(reserved);
-      });
-  if (body.size() < reserved) body.shrink_to_fit();  // a body cut short of its length
-  return body;
-}
-
-void TIdHTTP::Get(const std::string& url, const TIdBodySink& sink) { Exchange(url, sink, {}); }
-
-void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
-                       const std::function<void(std::int64_t)>& announced) {
+void HttpClient::Get(const std::string& url, const BodySink& sink) {
   Impl& s = *impl_;
   TcpClient& connection = s.connection;
 
@@ -120,20 +95,18 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
     throw EIdException("Protocol not supported: " + parts.scheme);
   }
   const int port = PortNumber(parts);
-  if (!httptext::IEquals(s.host, parts.host) || Port != port) connection.Disconnect();
+  if (!httptext::IEquals(s.host, parts.host) || s.port != port) connection.Disconnect();
   s.host = parts.host;
-  Port = port;
-  Request.ContentLength = -1;
+  s.port = port;
 
   const CookieOrigin origin{parts.host, parts.path + parts.document};
-  const std::string cookieLine = AllowCookies ? s.CookieLine(parts.host, parts.path) : "";
+  const std::string cookieLine = settings_.allowCookies ? s.CookieLine(parts.host, parts.path) : "";
   const std::string head = BuildRequestHead({
       .target = parts.Target(),
-      .protocolVersion = ProtocolVersion == TIdHTTPProtocolVersion::pv1_0 ? "1.0" : "1.1",
-      .contentType = Request.ContentType,
+      .contentType = settings_.contentType,
       .host = HostHeaderValue(parts),
-      .accept = Request.Accept,
-      .userAgent = Request.UserAgent,
+      .accept = settings_.accept,
+      .userAgent = settings_.userAgent,
       .authorization = s.credentials.request,
       .proxyAuthorization = s.credentials.proxy,
       .cookie = cookieLine,
@@ -142,17 +115,17 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
   // The exchange's own bound, from here to its end, whatever the server sends.
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(
-                                           ExchangeTimeoutMs > 0 ? ExchangeTimeoutMs
+                                           exchangeTimeoutMs > 0 ? exchangeTimeoutMs
                                                                  : httplimits::kExchangeTimeoutMs);
   connection.SetDeadline(deadline);
-  connection.SetConnectTimeout(ConnectTimeoutMs);
-  connection.SetKernelDiscard(KernelDiscard, KernelDiscardMinimum);
+  connection.SetConnectTimeout(connectTimeoutMs);
+  connection.SetKernelDiscard(kernelDiscard, kernelDiscardMinimum);
 
   HeaderList lastHeaders;
   // The persistence rule, applied after every exchange, failed ones too.
   const auto settle = [&] {
     connection.SetDeadline(std::nullopt);
-    connection.SetReadTimeout(ReadTimeout);
+    connection.SetReadTimeout(TcpClient::kDefaultReadTimeoutMs);
     if (!KeepConnectionOpen(lastHeaders, connection.ClosedGracefully())) connection.Disconnect();
   };
 
@@ -161,14 +134,14 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
       connection.Connect(parts.host, static_cast<std::uint16_t>(port));
     }
     s.connectionClean = false;
-    connection.SetReadTimeout(ReadTimeout);
+    connection.SetReadTimeout(TcpClient::kDefaultReadTimeoutMs);
     connection.Write(head);
 
     ReplyHead reply;
     HeadBudget headBudget(httplimits::kMaxHeaderBlockBytes);
     do {
-      reply = ReadReplyHead(connection, MaxLineLength, headBudget);
-      if (AllowCookies) s.TakeCookies(reply.headers, origin);
+      reply = ReadReplyHead(connection, httplimits::kMaxLineLength, headBudget);
+      if (settings_.allowCookies) s.TakeCookies(reply.headers, origin);
     } while (reply.statusCode == 100);
     lastHeaders = reply.headers;
 
@@ -177,9 +150,8 @@ void TIdHTTP::Exchange(const std::string& url, const TIdBodySink& sink,
     }
     const ReplyOutcome outcome = DecideOutcome(reply.statusCode, reply.headers);
     const BodyPlan plan = PlanBody(reply.statusCode, reply.headers);
-    if (outcome != ReplyOutcome::kSuccess) s.FailReply(reply, outcome, plan, MaxLineLength);
-    if (announced && plan.rule == BodyRule::kLength) announced(plan.length);
-    ReadBody(connection, plan, MaxLineLength, sink);
+    if (outcome != ReplyOutcome::kSuccess) s.FailReply(reply, outcome, plan);
+    ReadBody(connection, plan, httplimits::kMaxLineLength, sink);
     s.connectionClean = true;
   } catch (const EIdMaxHeaderSizeExceeded&) {
     settle();

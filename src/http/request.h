@@ -1,5 +1,8 @@
 #pragma once
 
+// The request the client writes: the URL split into the parts it sends, and the
+// head built from them and the client's settings and state.
+
 #include <string>
 #include <string_view>
 
@@ -29,3 +32,21 @@ std::string HostHeaderValue(const UrlParts& url);
 // The port to connect to: 80 when the URL names none. Raises EIdException for a
 // port text that is not a number from 1 to 65535.
 int PortNumber(const UrlParts& url);
+
+// The fields of one request head. An empty field adds no line.
+struct RequestHeadFields {
+  std::string target;  // path, document and query
+  std::string contentType;
+  std::string host;
+  std::string accept;
+  std::string userAgent;
+  std::string authorization;
+  std::string proxyAuthorization;
+  std::string cookie;
+};
+
+// The whole request head as one string: "GET <target> HTTP/1.1", then the
+// header lines in this order and case: Content-Type, Host, Accept, User-Agent,
+// Authorization, Proxy-Authorization, Cookie; then an empty line. Every line ends
+// with CR LF.
+std::string BuildRequestHead(const RequestHeadFields& fields);
