@@ -75,7 +75,11 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       }
       break;
     case WM_SIZE:
+      // However the entry leaves its minimised state (Restore, the system's "undo
+      // minimise all", ShowWindow from outside), the windows hidden for the
+      // minimise come back.
       if (wParam == SIZE_MINIMIZED) HideWindowsForMinimise();
+      if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ShowWindowsAfterRestore();
       break;
     case WM_QUERYENDSESSION:
       return TRUE;  // the program agrees to the end of the session without asking
