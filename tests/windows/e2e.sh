@@ -319,5 +319,6 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   [ "$status" -eq 0 ] || fail "exit status $status after a give-up"
   [ -z "$(find "$APP_DIR" -name '.metoda1.txt.*')" ] || fail "a temporary file stayed: $(ls -a "$APP_DIR")"
   stop_server
+  umount -l "$WORK/small"
 fi
 echo "PASS"
