@@ -236,7 +236,7 @@ bool AllAboveReserve(const std::string& path, const std::vector<std::wstring>& c
 
 // The name of the file a URL names (its path's last part, without a query or a
 // fragment), split at its last dot: the service names its cache file of the URL
-// "<name>[<n>]<.extension>".
+// "<name>[<n>]<.extension>", or without the extension while it reads.
 std::pair<std::wstring, std::wstring> CacheNameParts(const char* url) {
   std::string path(url);
   path = path.substr(0, path.find_first_of("?#"));
@@ -253,7 +253,7 @@ std::pair<std::wstring, std::wstring> CacheNameParts(const char* url) {
 
 bool IsCacheNameOf(const std::wstring& file, const std::pair<std::wstring, std::wstring>& parts) {
   const auto& [name, extension] = parts;
-  if (file.size() < name.size() + 3 + extension.size()) return false;
+  if (file.size() < name.size() + 3) return false;
   if (CompareStringOrdinal(file.c_str(), static_cast<int>(name.size()), name.c_str(), -1, TRUE) !=
           CSTR_EQUAL ||
       file[name.size()] != L'[') {
@@ -263,7 +263,9 @@ bool IsCacheNameOf(const std::wstring& file, const std::pair<std::wstring, std::
   const std::size_t digits = at;
   while (at < file.size() && iswdigit(file[at])) ++at;
   if (at == digits || at >= file.size() || file[at] != L']') return false;
-  return CompareStringOrdinal(file.c_str() + at + 1, -1, extension.c_str(), -1, TRUE) == CSTR_EQUAL;
+  // With the URL's extension, or (for a file of a download still under way) none.
+  return file[at + 1] == L'\0' ||
+         CompareStringOrdinal(file.c_str() + at + 1, -1, extension.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // The files of the service's cache of url that were written since `since` and that
@@ -387,6 +389,9 @@ void RunDownloadChildIfAsked() {
   if (GetFileType(requestPipe) != FILE_TYPE_PIPE || GetFileType(reportPipe) != FILE_TYPE_PIPE) {
     return;
   }
+  // A start with the marker and two pipes is a download's child: without a request
+  // of this program's own (its parent is gone, or the pipes are someone else's) it
+  // ends at once, with no window.
   RecordReader reader;
   char type = 0;
   std::string payload;
@@ -395,12 +400,12 @@ void RunDownloadChildIfAsked() {
     DWORD read = 0;
     if (reader.Broken() || !ReadFile(requestPipe, buffer, sizeof buffer, &read, nullptr) ||
         read == 0) {
-      return;
+      TerminateProcess(GetCurrentProcess(), 1);
     }
     reader.Append(buffer, read);
   }
   const std::optional<ChildRequest> request = DecodeRequest(payload);
-  if (type != 'Q' || !request) return;
+  if (type != 'Q' || !request) TerminateProcess(GetCurrentProcess(), 1);
   CloseHandle(requestPipe);
 
   // From here on this process is a download's child: it ends when the download does.
