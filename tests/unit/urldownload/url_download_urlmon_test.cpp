@@ -253,13 +253,13 @@ int HandleCount() {
   return open;
 }
 
-// Runs in a row leave no thread, handle or reference behind: the counts after 40
+// Runs in a row leave no thread, handle or reference behind: the counts after 20
 // runs are those after the first (which loads the service and may start its own
 // lasting threads), give or take what the system keeps for a while. (Each run starts
-// a process of its own, which takes a good part of a second under wine: 40 runs
+// a process of its own, which takes up to a few seconds under wine: 20 runs
 // still show a leak of one handle or thread a run.)
 TEST(UrlmonDownload, ManyRunsLeaveNoThreadOrHandleBehind) {
-  constexpr int kRuns = 40;
+  constexpr int kRuns = 20;
   constexpr int kSlack = 8;
   TempDir tmp("urlmon_runs");
   ASSERT_FALSE(tmp.Path().empty());
