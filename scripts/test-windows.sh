@@ -18,12 +18,14 @@ bash scripts/check-windows-exe.sh x86_64-w64-mingw32-objdump build-windows-x64/P
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 --target Project1 p1probe startup_failure
 bash scripts/check-windows-exe.sh i686-w64-mingw32-objdump build-windows-x86/*.exe
+# A private mount namespace too, for the small volume the download's disk test writes to.
 if [ "$(id -u)" -eq 0 ]; then
-  unshare_args=(-n)
+  unshare_args=(-n -m)
 else
-  unshare_args=(-r -n)
+  unshare_args=(-r -n -m)
 fi
-unshare "${unshare_args[@]}" bash scripts/windows-tests-in-namespace.sh build-windows-x64 "$@"
+P1_PRIVATE_MOUNTS=1 unshare "${unshare_args[@]}" \
+  bash scripts/windows-tests-in-namespace.sh build-windows-x64 "$@"
 status=0
 bash tests/windows/e2e.sh build-windows-x64/Project1.exe || status=$?
 if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then exit "$status"; fi

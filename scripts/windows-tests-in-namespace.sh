@@ -23,6 +23,18 @@ if ! wine cmd /c exit >"$logs/prefix.out" 2>"$logs/prefix.err" </dev/null; then
   tail -20 "$logs/prefix.err" >&2
   exit 1
 fi
+# In a private mount namespace (P1_PRIVATE_MOUNTS=1): a small volume, a 64 MiB tmpfs
+# as drive T:, for the test of the download's disk reserve.
+if [ "${P1_PRIVATE_MOUNTS:-}" = 1 ]; then
+  small=$PWD/$build/small-volume
+  mkdir -p "$small"
+  if mount -t tmpfs -o size=64m p1small "$small"; then
+    ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
+    export P1_SMALL_VOLUME='T:\'
+  else
+    echo "no small volume: the disk reserve test is skipped" >&2
+  fi
+fi
 # A test that fails under wine runs once more before it counts as failed, and every
 # test that needed the second run is named at the end: an intermittent fault shows
 # instead of hiding behind the rerun.

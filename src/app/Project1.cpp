@@ -5,10 +5,13 @@
 #include "Unit1.h"
 #include "forms/application.h"
 #include "forms/startup.h"
+#include "urldownload/download_child.h"
 
 // The connection tester: one window with the buttons "Metoda 1" and "Metoda 2".
 // Exit status 0 after a normal end, 1 when start-up fails.
 int main() {
+  // A start of the program as a download's child runs that download and ends here.
+  urldownload::RunDownloadChildIfAsked();
   InstallFatalMessageHandler();
 
   std::unique_ptr<TApplication> application;

@@ -11,7 +11,8 @@ inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
 inline constexpr long kTransferTimeoutMs = 120000;
-// How long a Windows download told to end by a bound may take to stop (see below).
+// On Windows, the program's allowance for a download's child process beyond its
+// bound before the program ends it (see below).
 inline constexpr long kAbortGraceMs = 5000;
 // Half of the 64 MiB the program may take above idle under any server: the
 // service holds what it took until an abort ends the download, a watch later.
@@ -22,10 +23,12 @@ inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 102
 struct Limits {
   long transferTimeoutMs = kTransferTimeoutMs;
   unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
+  // How long a Windows download may go without progress: neither a call of the
+  // service nor a byte more in the files it writes.
+  long noProgressMs = kLowSpeedTimeSeconds * 1000;
 };
 
-// DownloadToFile(url, fileName, limits) returns when the download has ended (on Windows
-// at the latest kAbortGraceMs after a bound, see below). It
+// DownloadToFile(url, fileName, limits) returns when the download has ended. It
 // returns 0 exactly when the resource has been fetched and written to fileName,
 // and one of the negative status codes below on any failure.
 //
@@ -53,18 +56,25 @@ struct Limits {
 //   success (2xx): anything else is a failure, even where the service reports
 //   success and writes the error page. So is a reply with no status and no byte,
 //   and a body shorter or longer than the length its reply declared.
-// - A watchdog ends a download that made no progress for kLowSpeedTimeSeconds,
-//   that has run for kTransferTimeoutMs, or once the process's private memory has
-//   grown more than memoryGrowthBytes past its size when the download started (the
-//   service keeps a header block in memory for as long as it lasts, so a server
-//   that never ends it would otherwise fill memory until the no-progress rule; that
-//   failure is kOutOfMemory).
-// - The download runs on a thread of its own in COM's multithreaded apartment; the
-//   caller waits for it without dispatching anything. A download that has not
-//   stopped kAbortGraceMs after a bound ended it (or after kTransferTimeoutMs and
-//   that grace in any case) is left to its thread, which removes what it leaves
-//   behind when it ends; the caller gets the bound's failure at once. So the answer
-//   comes within the bounds even from a service that reads on after an abort.
+// - The download runs in a child process of the program's own executable
+//   (download_child.h), so that nothing of it outlives its answer: the program ends
+//   that process before DownloadToFile returns, whatever the end, which closes the
+//   connection, frees the memory and stops the writes, and then removes what the
+//   service kept in its cache. One download at a time: the call blocks.
+// - Inside the child a watchdog ends a download that made no progress (no call of
+//   the service and no byte more in its files) for limits.noProgressMs, that has run
+//   for transferTimeoutMs, or once the child's private memory has grown more than
+//   memoryGrowthBytes past its size when the request went out (the service keeps a
+//   header block in memory for as long as it lasts; that failure is kOutOfMemory).
+// - The program stops the download (kMediumFull) before the free space of the
+//   destination's volume, or of the volume of a cache file the service reports,
+//   would fall below its reserve (ReservedSpace in staged_file.h), looking at what
+//   the files hold every 50 ms; the destination's volume must also have room for the
+//   copy of the cache file the service makes at the end.
+// - The service shows no window: no credentials dialog (a 401 or 407 fails), no
+//   security question.
+// - The program's own bound, in case the child does not answer: transferTimeoutMs,
+//   kAbortGraceMs and a few seconds for the child's start.
 //
 // Both ways, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the

@@ -1,15 +1,14 @@
-// The download on Windows: the system's own URL download service, URLDownloadToFileA
-// of urlmon, with the system's proxy and security settings. A status callback
-// (urlmon_callback.cpp) reads the reply's status (the service itself may report
-// success for an error page), asks the server every time and, with a watchdog
-// thread, ends a download that stalls, runs too long or fills memory.
+// The download on Windows inside one process: the system's own URL download
+// service, URLDownloadToFileA of urlmon, with the system's proxy and security
+// settings. A status callback (urlmon_callback.cpp) reads the reply's status (the
+// service itself may report success for an error page), asks the server every time
+// and, with a watchdog thread, ends a download that stalls, runs too long or fills
+// memory. The program runs this in a child process (download_child_win32.cpp).
 //
 // COM's rules: the download runs on a worker thread of its own that enters the
 // multithreaded apartment, and so does the watchdog, so the binding that the
-// service hands to the callback may be used from either. The calling thread (the
-// window's, in a single-threaded apartment) only waits for the worker: it takes no
-// COM object and dispatches nothing meanwhile, as a test that blocks the window
-// should.
+// service hands to the callback may be used from either. The calling thread only
+// waits for the worker: it takes no COM object and dispatches nothing meanwhile.
 
 #include <urlmon.h>
 #include <windows.h>
@@ -27,16 +26,13 @@
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 #include "urldownload/urlmon_callback.h"
+#include "urldownload/urlmon_download.h"
 
 namespace urldownload {
 namespace {
 
 // Short, since a header flood fills memory at tens of MiB a second.
 constexpr auto kWatchInterval = std::chrono::milliseconds(200);
-// How long a download told to end may take to stop before the caller stops waiting
-// for it. The service is documented to end a download on an abort; under wine it
-// reads on for as long as the server keeps sending.
-constexpr auto kAbortGrace = std::chrono::milliseconds(kAbortGraceMs);
 
 // COM in the multithreaded apartment for the calling thread while the object lives.
 class MultithreadedApartment {
@@ -51,16 +47,24 @@ class MultithreadedApartment {
   HRESULT result_;
 };
 
+// What the files of a download hold now: the staged file and the service's
+// cache files.
+unsigned long long BytesWritten(const std::string& path, const DownloadCallback& callback) {
+  unsigned long long bytes = FileSize(path);
+  for (const std::wstring& file : callback.CacheFiles()) bytes += FileSize(file);
+  return bytes;
+}
+
 // Looks at the download every kWatchInterval from its own thread while it lasts.
 class Watchdog {
  public:
-  explicit Watchdog(DownloadCallback& callback)
-      : thread_([this, &callback] {
+  Watchdog(DownloadCallback& callback, const std::string& path)
+      : thread_([this, &callback, &path] {
           const MultithreadedApartment apartment;
           std::unique_lock<std::mutex> lock(mutex_);
           while (!changed_.wait_for(lock, kWatchInterval, [this] { return done_; })) {
             lock.unlock();
-            if (SUCCEEDED(apartment.Result())) callback.Watch();
+            if (SUCCEEDED(apartment.Result())) callback.Watch(BytesWritten(path, callback));
             lock.lock();
           }
         }) {}
@@ -81,14 +85,6 @@ class Watchdog {
   bool done_ = false;
   std::thread thread_;
 };
-
-// The size of the file at path; 0 when it cannot be read.
-long long FileSize(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
-                                data.nFileSizeLow);
-}
 
 // Removes the cache entry whose file is localFile, found by walking the cache's
 // entries (for a redirect whose target the service did not report).
@@ -118,24 +114,6 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
     if (!FindNextUrlCacheEntryW(search, entry, &size)) break;
   }
   FindCloseUrlCache(search);
-}
-
-// Removes what the service keeps in the user's cache for the download: the
-// entries of the URL and of every redirect's target, and then any file the
-// service reported writing the download to that is still there, so that no copy
-// stays and no later run can be answered from one.
-void ForgetCachedCopies(const char* url, const DownloadCallback& callback) {
-  DeleteUrlCacheEntryA(url);
-  for (const std::wstring& target : callback.RedirectTargets()) {
-    DeleteUrlCacheEntryW(target.c_str());
-  }
-  for (const std::wstring& file : callback.CacheFiles()) {
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    ForgetCacheEntryOfFile(file);
-    // A file of an aborted download that no entry names (the service did not
-    // commit it): still the service's file of this download, and still a copy.
-    DeleteFileW(file.c_str());
-  }
 }
 
 // One download, shared by its worker thread and the caller: a caller that stops
@@ -179,40 +157,61 @@ void RunDownload(const std::shared_ptr<Download>& download) {
   }
   download->ended.notify_all();
   if (abandoned) {
-    ForgetCachedCopies(download->url.c_str(), *download->callback);
+    ForgetCachedCopies(download->url.c_str(), download->callback->RedirectTargets(),
+                       download->callback->CacheFiles());
     DeleteFileA(download->path.c_str());
   }
 }
 
 }  // namespace
 
-bool ServiceReady() { return true; }
-
-long StatusFromFileError(int error) {
-  return static_cast<long>(HRESULT_FROM_WIN32(static_cast<DWORD>(error)));
+unsigned long long FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-long Fetch(const char* url, StagedFile& file, const Limits& limits) {
+unsigned long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The service's copies go whatever the end; a file of an aborted download that no
+// entry names (the service did not commit it) is still the service's file of this
+// download, and still a copy.
+void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
+                        const std::vector<std::wstring>& cacheFiles) {
+  DeleteUrlCacheEntryA(url);
+  for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
+  for (const std::wstring& file : cacheFiles) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    ForgetCacheEntryOfFile(file);
+    DeleteFileW(file.c_str());
+  }
+}
+
+long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
+                  std::chrono::milliseconds grace, DownloadCallback::NameReport report) {
   const auto download =
-      std::make_shared<Download>(url, file.HandOver(), DownloadCallback::Create(limits));
+      std::make_shared<Download>(url, path, DownloadCallback::Create(limits, std::move(report)));
   DownloadCallback& callback = *download->callback;
   const auto giveUpAt = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(limits.transferTimeoutMs) + kAbortGrace;
+                        std::chrono::milliseconds(limits.transferTimeoutMs) + grace;
   HRESULT result = E_FAIL;
   {
-    const Watchdog watchdog(callback);
+    const Watchdog watchdog(callback, download->path);
     std::thread(RunDownload, download).detach();
     std::unique_lock<std::mutex> lock(download->mutex);
     while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {
-      if (callback.EndingLongerThan(kAbortGrace) || std::chrono::steady_clock::now() > giveUpAt) {
+      if (callback.EndingLongerThan(grace) || std::chrono::steady_clock::now() > giveUpAt) {
         download->abandoned = true;
         return callback.OverMemory() ? kOutOfMemory : kConnectionTimeout;
       }
     }
     result = download->result;
   }
-  const std::string& path = download->path;
-  ForgetCachedCopies(url, callback);
+  ForgetCachedCopies(url.c_str(), callback.RedirectTargets(), callback.CacheFiles());
 
   if (callback.OverMemory()) return kOutOfMemory;
   if (callback.TimedOut()) return kConnectionTimeout;
@@ -221,7 +220,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   if (FAILED(result)) return static_cast<long>(result);
   // No reply at all (no status, not a byte): a server that closed without
   // answering, which the service may still report as a success.
-  const long long size = FileSize(path);
+  const auto size = static_cast<long long>(FileSize(path));
   if (code == 0 && size == 0) return kDownloadFailure;
   // A body cut short of the length its reply declared (the connection closed
   // early), which the service may report as a success.

@@ -13,7 +13,6 @@
 namespace urldownload {
 namespace {
 
-constexpr auto kNoProgressLimit = std::chrono::seconds(kLowSpeedTimeSeconds);
 // How often an abort that did not end the download is asked for again.
 constexpr auto kAbortRepeat = std::chrono::seconds(2);
 // Redirect targets remembered at most (a redirect loop goes on until a bound).
@@ -42,7 +41,10 @@ DWORD BindFlags(DWORD serviceFlags) {
       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL;
   constexpr DWORD kFromServerOnly =
       BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
-  return (serviceFlags & ~kFromCache) | kFromServerOnly;
+  // The download runs while the window is frozen: the service must open no window
+  // of its own (credentials, a security zone's question), and fail instead.
+  constexpr DWORD kNoWindow = BINDF_NO_UI | BINDF_SILENTOPERATION;
+  return (serviceFlags & ~kFromCache) | kFromServerOnly | kNoWindow;
 }
 
 namespace {
@@ -92,14 +94,15 @@ long long DeclaredBodyLength(const std::wstring& headers) {
   return length;
 }
 
-DownloadCallback* DownloadCallback::Create(const Limits& limits) {
-  return new DownloadCallback(limits);
+DownloadCallback* DownloadCallback::Create(const Limits& limits, NameReport report) {
+  return new DownloadCallback(limits, std::move(report));
 }
 
-DownloadCallback::DownloadCallback(const Limits& limits)
+DownloadCallback::DownloadCallback(const Limits& limits, NameReport report)
     : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+      noProgressLimit_(std::chrono::milliseconds(limits.noProgressMs)),
+      report_(std::move(report)),
       memoryLimit_(limits.memoryGrowthBytes),
-      memoryAtStart_(PrivateMemoryBytes()),
       started_(Clock::now()),
       lastProgress_(started_) {}
 
@@ -150,7 +153,7 @@ void DownloadCallback::AbortHere(std::unique_lock<std::mutex>& lock) {
 bool DownloadCallback::ProgressLocked(bool moved) {
   const auto now = Clock::now();
   if (moved) lastProgress_ = now;
-  if (now - lastProgress_ > kNoProgressLimit || now - started_ > overallLimit_) timedOut_ = true;
+  if (now - lastProgress_ > noProgressLimit_ || now - started_ > overallLimit_) timedOut_ = true;
   const bool ending = timedOut_ || overMemory_;
   if (ending && endingSince_ == Clock::time_point{}) endingSince_ = now;
   return ending;
@@ -163,7 +166,7 @@ bool DownloadCallback::EndingLongerThan(std::chrono::milliseconds grace) const {
 
 // The memory is read here only, at the watchdog's pace: the service's own calls
 // come far more often while a body streams in.
-void DownloadCallback::Watch() {
+void DownloadCallback::Watch(unsigned long long bytesWritten) {
   const unsigned long long memory = PrivateMemoryBytes();
   IBinding* binding = nullptr;
   {
@@ -172,7 +175,9 @@ void DownloadCallback::Watch() {
     if (!timedOut_ && MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) {
       overMemory_ = true;
     }
-    if (!ProgressLocked(false)) return;
+    const bool moved = bytesWritten != lastBytesWritten_;
+    lastBytesWritten_ = bytesWritten;
+    if (!ProgressLocked(moved)) return;
     const auto now = Clock::now();
     if (lastAbort_ != Clock::time_point{} && now - lastAbort_ < kAbortRepeat) return;
     lastAbort_ = now;
@@ -189,6 +194,10 @@ STDMETHODIMP DownloadCallback::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<IBindStatusCallback*>(this);
   } else if (IsEqualIID(riid, IID_IHttpNegotiate)) {
     *object = static_cast<IHttpNegotiate*>(this);
+  } else if (IsEqualIID(riid, IID_IAuthenticate)) {
+    *object = static_cast<IAuthenticate*>(this);
+  } else if (IsEqualIID(riid, IID_IWindowForBindingUI)) {
+    *object = static_cast<IWindowForBindingUI*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -206,7 +215,11 @@ STDMETHODIMP_(ULONG) DownloadCallback::Release() {
 }
 
 STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding* binding) {
+  const unsigned long long memory = PrivateMemoryBytes();
   std::lock_guard<std::mutex> lock(mutex_);
+  // Until the service reports the request going out (it may never), the figure
+  // when the binding starts.
+  if (memoryAtStart_ == 0) memoryAtStart_ = memory;
   if (binding != nullptr) {
     binding->AddRef();
     if (binding_ != nullptr) binding_->Release();
@@ -217,15 +230,34 @@ STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding* binding) {
 
 // Progress is a new byte count or a new step (connecting, sending, ...). Once the
 // download is out of time every call answers E_ABORT, the documented way to cancel.
+// The memory bound counts from the moment the request goes out: what the process
+// took before (the service's own start) is no part of the reply.
+// No exception leaves a call of the service's: a target or file name that cannot be
+// kept fails the download as out of memory.
 STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) {
+  const unsigned long long memory =
+      statusCode == BINDSTATUS_SENDINGREQUEST ? PrivateMemoryBytes() : 0;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
-      redirectTargets_.size() < kMaxRedirectTargets) {
-    redirectTargets_.emplace_back(text);
+  if (memory != 0 && !requestSent_) {
+    memoryAtStart_ = memory;
+    requestSent_ = true;
   }
-  if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr &&
-      cacheFiles_.size() < kMaxRedirectTargets) {
-    cacheFiles_.emplace_back(text);
+  try {
+    if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
+        redirectTargets_.size() < kMaxRedirectTargets) {
+      redirectTargets_.emplace_back(text);
+      if (report_) report_(statusCode, redirectTargets_.back());
+    }
+    if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr &&
+        cacheFiles_.size() < kMaxRedirectTargets) {
+      cacheFiles_.emplace_back(text);
+      if (report_) report_(statusCode, cacheFiles_.back());
+    }
+  } catch (...) {
+    overMemory_ = true;
+    ProgressLocked(false);
+    AbortHere(lock);
+    return E_OUTOFMEMORY;
   }
   const bool moved = progress != lastProgressCount_ || statusCode != lastStatusCode_;
   lastProgressCount_ = progress;
@@ -268,6 +300,20 @@ STDMETHODIMP DownloadCallback::BeginningTransaction(LPCWSTR, LPCWSTR, DWORD,
                                                     LPWSTR* additionalHeaders) {
   if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
   return S_OK;
+}
+
+STDMETHODIMP DownloadCallback::Authenticate(HWND* window, LPWSTR* userName, LPWSTR* password) {
+  if (window == nullptr || userName == nullptr || password == nullptr) return E_INVALIDARG;
+  *window = nullptr;
+  *userName = nullptr;
+  *password = nullptr;
+  return E_ACCESSDENIED;
+}
+
+STDMETHODIMP DownloadCallback::GetWindow(REFGUID, HWND* window) {
+  if (window == nullptr) return E_INVALIDARG;
+  *window = nullptr;
+  return S_FALSE;
 }
 
 // The final reply's status, after the redirects the service follows: anything but

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace urldownload {
 // The binding flags the callback asks for, given those the service passes in: the
 // service's own, less those that allow an answer from the cache (offline, from the
 // cache when the network fails, a conditional revalidation), plus those that make
-// it ask the server every time and keep nothing in the cache.
+// it ask the server every time and keep nothing in the cache, and those that keep
+// it from showing any window of its own.
 DWORD BindFlags(DWORD serviceFlags);
 
 // From a reply's header block (CR LF separated lines, as the service hands it on):
@@ -31,10 +33,16 @@ long long DeclaredBodyLength(const std::wstring& headers);
 // One download's callback. It lives on the heap and ends with its last Release;
 // the service may call it from any of its threads in the multithreaded apartment,
 // and the watchdog thread calls Watch, so everything it keeps is guarded.
-class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate {
+class DownloadCallback final : public IBindStatusCallback,
+                               public IHttpNegotiate,
+                               public IAuthenticate,
+                               public IWindowForBindingUI {
  public:
+  // Told of every cache file and redirect target as the service reports it.
+  using NameReport = std::function<void(ULONG statusCode, const std::wstring& name)>;
+
   // A new callback with one reference, the caller's.
-  static DownloadCallback* Create(const Limits& limits);
+  static DownloadCallback* Create(const Limits& limits, NameReport report = {});
 
   // The HTTP status of the final reply, 0 when the service reported none.
   DWORD ResponseCode() const;
@@ -53,11 +61,13 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
 
   // Called by the watchdog thread while the service waits: aborts a download that
   // made no progress for too long, that runs too long in all, or while the
-  // process's memory has grown past the bound since the download started. (The service calls
+  // process's memory has grown past the bound since the request went out. (The service calls
   // the callback only when something happens, so a silent server would otherwise
-  // never give it the chance.) The abort is repeated every few seconds for as long
-  // as the download goes on.
-  void Watch();
+  // never give it the chance.) bytesWritten is what the files the service writes
+  // hold now: a change is progress too, as the service may write on for long
+  // without calling back. The abort is repeated every few seconds for as long as
+  // the download goes on.
+  void Watch(unsigned long long bytesWritten);
   // True once the download has been told to end (out of time or over the memory
   // bound) and has gone on for longer than grace since.
   bool EndingLongerThan(std::chrono::milliseconds grace) const;
@@ -81,12 +91,19 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
   STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override;
   STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* additionalHeaders) override;
 
+  // IAuthenticate: no credentials and no window to ask for them; a server or proxy
+  // that asks for them fails the download.
+  STDMETHODIMP Authenticate(HWND* window, LPWSTR* userName, LPWSTR* password) override;
+
+  // IWindowForBindingUI: no window for the service's questions.
+  STDMETHODIMP GetWindow(REFGUID, HWND* window) override;
+
   static bool IsSuccess(DWORD code) { return code >= 200 && code < 300; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  explicit DownloadCallback(const Limits& limits);
+  DownloadCallback(const Limits& limits, NameReport report);
   ~DownloadCallback();
   // Notes progress now and tells whether the download must end (out of time or
   // over the memory bound).
@@ -97,13 +114,19 @@ class DownloadCallback final : public IBindStatusCallback, public IHttpNegotiate
 
   std::atomic<ULONG> references_{1};
   const Clock::duration overallLimit_;
+  const Clock::duration noProgressLimit_;
+  const NameReport report_;
   const unsigned long long memoryLimit_;
-  const unsigned long long memoryAtStart_;
   mutable std::mutex mutex_;  // guards everything below
+  // The memory when the request went out (or, until then, when the binding
+  // started); 0 before.
+  unsigned long long memoryAtStart_ = 0;
+  bool requestSent_ = false;
   IBinding* binding_ = nullptr;
   DWORD responseCode_ = 0;
   ULONG lastProgressCount_ = 0;
   ULONG lastStatusCode_ = 0;
+  unsigned long long lastBytesWritten_ = 0;
   Clock::time_point started_;
   Clock::time_point lastProgress_;
   Clock::time_point lastAbort_{};

@@ -6,6 +6,10 @@
 # inside Windows by p1probe.exe. Argument: the path of Project1.exe. p1probe.exe is
 # beside it and the wine prefix is wineprefix in the same folder, unless P1_PROBE
 # and P1_WINEPREFIX name others.
+# As root, in a private mount namespace too, for the small volume of the disk case.
+if [ -z "${P1_IN_MOUNTNS:-}" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  exec env P1_IN_MOUNTNS=1 unshare -m bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 
 # Waits up to 5 s until the window named $1 has the X input focus, where keys go.
@@ -21,6 +25,28 @@ wait_x_focus() {
 # Has nginx mark its replies cacheable for a day, so that the Metoda 1 click after
 # the server has stopped shows that the download service asks the server every time
 # (an answer from its cache would say "Dziala").
+# Starts nginx on 127.0.0.1:80 serving root $1, with the directives $2 in the place of
+# those of /testy/ (the test server's own configuration otherwise).
+start_server_with() {
+  local prefix=$WORK/nginx-special
+  mkdir -p "$prefix"
+  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$1|g" \
+    -e "s|try_files \$uri =404;|$2|" "$REPO_DIR/server/nginx.conf.in" >"$prefix/nginx.conf"
+  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+  SERVER_PID=$!
+  PIDS+=("$SERVER_PID")
+  wait_for_port_80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+}
+
+# The names of the visible X windows other than Form1 and the box Project1.
+other_windows() {
+  local id name
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    case "$name" in Form1 | Project1 | '') ;; *) echo "$name" ;; esac
+  done
+}
+
 make_replies_cacheable() {
   local prefix=$WORK/nginx i reply
   sed -i 's|try_files $uri =404;|try_files $uri =404;\n      add_header Cache-Control "public, max-age=86400";|' \
@@ -156,6 +182,18 @@ done
 probe restore Project1 || fail "no taskbar window to restore"
 probe wait Form1 20 >/dev/null || fail "Form1 did not show when the program was restored"
 [ "$(probe state Form1)" = maximised ] || fail "restored Form1 is $(probe state Form1), not maximised"
+# Restored by another route than the entry's menu (as the system's "undo minimise
+# all" does, with ShowWindow on the taskbar window): Form1 comes back all the same.
+probe syscommand Form1 minimise || fail "Form1 could not be minimised a second time"
+for i in $(seq 100); do
+  [ "$(probe taskbar Project1)" = minimised ] && break
+  sleep 0.2
+done
+[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not minimise a second time"
+probe show Project1 9 || fail "no taskbar window to show"
+probe wait Form1 20 >/dev/null || fail "Form1 did not show when the taskbar window was restored"
+[ "$(probe state Form1)" = maximised ] ||
+  fail "Form1 restored by ShowWindow is $(probe state Form1), not maximised"
 # WM_CLOSE to the taskbar window, what the system's "End task" sends to the window that
 # the taskbar lists: the program ends in order, with exit status 0.
 probe close Project1 || fail "no taskbar window to close"
@@ -237,4 +275,76 @@ in_japanese wine "$PROBE" gone ソ 10 2>>"$WORK/probe.err" || fail "the box ソ 
 cmp -s "$WORK/jp/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
   fail "Metoda 1 of ソ.exe did not write metoda1.txt beside it: $(ls "$WORK/jp")"
 close_program
+stop_server
+
+# A server that asks for credentials (401 with WWW-Authenticate: Basic, 407 with
+# Proxy-Authenticate: Basic): "Nie dziala", and no window asks for them.
+start_windows_program
+for reply in "401 WWW-Authenticate" "407 Proxy-Authenticate"; do
+  read -r code header <<<"$reply"
+  start_server_with "$REPO_DIR/server" \
+    "add_header $header 'Basic realm=\"p1\"' always; return $code;"
+  click_button 53 20
+  copied=$(copy_message_box)
+  [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 against a $code: $copied"
+  others=$(other_windows)
+  [ -z "$others" ] || fail "a window besides Form1 and the box after a $code: $others"
+  close_box_with Return
+  stop_server
+done
+close_program
+
+# A body without end at full speed (a sparse file of 1 TiB), with the program on a
+# small volume (a 64 MiB tmpfs in this test's mount namespace): "Nie dziala" before the
+# volume falls below its reserve (6.4 MiB), no temporary file left, and within 10 s of
+# the box the server has no connection left; right after, the next press against the
+# test file says "Dziala" with the whole file; closing Form1 after a give-up ends the
+# program within 10 s with status 0.
+if [ -n "${P1_IN_MOUNTNS:-}" ]; then
+  mkdir -p "$WORK/small" "$WORK/endless/testy"
+  mount -t tmpfs -o size=64m p1small "$WORK/small" || fail "no tmpfs for the small volume"
+  truncate -s 1T "$WORK/endless/testy/metoda1.txt"
+  start_server_with "$WORK/endless" 'try_files $uri =404;'
+  APP_DIR=$WORK/small
+  cp "$BINARY" "$APP_DIR/Project1.exe"
+  (cd "$APP_DIR" && exec wine ./Project1.exe) >"$WORK/program.log" 2>&1 &
+  APP_PID=$!
+  PIDS+=("$APP_PID")
+  probe wait Form1 60 >/dev/null || fail "Form1 on the small volume did not appear"
+  WID=$(wait_window '^Form1$') || fail "no X window for Form1 on the small volume"
+  click_button 53 20
+  copied=$(copy_message_box)
+  [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 against a body without end: $copied"
+  free=$(df -B1 --output=avail "$WORK/small" | tail -1)
+  [ "$free" -ge $((64 * 1024 * 1024 / 10)) ] || fail "the small volume fell to $free bytes free"
+  for i in $(seq 100); do
+    ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 || break
+    sleep 0.1
+  done
+  ! ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 ||
+    fail "the server still has a connection 10 s after the box"
+  [ -z "$(find "$APP_DIR" -name '.metoda1.txt.*')" ] || fail "a temporary file stayed: $(ls -a "$APP_DIR")"
+  close_box_with Return
+  stop_server
+  start_server
+  click_button 53 20
+  copied=$(copy_message_box)
+  [ "$copied" = "$(seven_lines Dziala)" ] || fail "Metoda 1 right after a give-up: $copied"
+  close_box_with Return
+  cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+    fail "Metoda 1 right after a give-up did not write the test file"
+  stop_server
+  start_server_with "$WORK/endless" 'try_files $uri =404;'
+  click_button 53 20
+  close_box_with Return
+  xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+F4
+  timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end within 10 s"
+  status=0
+  wait "$APP_PID" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after a give-up"
+  [ -z "$(find "$APP_DIR" -name '.metoda1.txt.*')" ] || fail "a temporary file stayed: $(ls -a "$APP_DIR")"
+  stop_server
+  umount -l "$WORK/small"
+fi
 echo "PASS"

@@ -17,6 +17,8 @@
 //   p1probe taskbar <title>            the program's taskbar window: "minimised",
 //                                      "shown" or "hidden"
 //   p1probe restore <title>            Restore on the taskbar entry
+//   p1probe show <title> <show>        ShowWindow on the taskbar window with that
+//                                      show command, not through its menu
 //   p1probe memory <title>             working set and peak working set, in KiB, of
 //                                      the process that owns the window
 //   p1probe close <title>              WM_CLOSE to the taskbar window, as the
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   if (command == "launch" && argc > 3) return Launch(std::atoi(argv[2]), argv[3]);
   const char* title = argv[2];
-  if (command == "taskbar" || command == "restore" || command == "close") {
+  if (command == "taskbar" || command == "restore" || command == "close" || command == "show") {
     const HWND taskbar = FindWindowA("TApplication", title);
     if (taskbar == nullptr) {
       std::fprintf(stderr, "no taskbar window \"%s\"\n", title);
@@ -225,6 +227,10 @@ int main(int argc, char** argv) {
     }
     if (command == "restore") return PostMessageA(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 1;
     if (command == "close") return PostMessageA(taskbar, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == "show" && argc > 3) {
+      ShowWindowAsync(taskbar, std::atoi(argv[3]));
+      return 0;
+    }
     std::printf("%s\n", IsIconic(taskbar)          ? "minimised"
                         : IsWindowVisible(taskbar) ? "shown"
                                                    : "hidden");

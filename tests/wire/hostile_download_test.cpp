@@ -88,7 +88,18 @@ std::vector<HostileCase> Cases() {
        {{ReadRequest(),
          Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"test\"\r\n"
               "Content-Length: 6\r\nConnection: close\r\n\r\ndenied"),
-         Close()}}},
+         Close()}},
+       {.transferTimeoutMs = kBoundMs},
+       urldownload::kAccessDenied},
+      // No window asks for credentials: the download fails as denied, at once.
+      {"ProxyAuthenticationRequired",
+       {{ReadRequest(),
+         Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+              "Proxy-Authenticate: Basic realm=\"test\"\r\n"
+              "Content-Length: 6\r\nConnection: close\r\n\r\ndenied"),
+         Close()}},
+       {.transferTimeoutMs = kBoundMs},
+       urldownload::kAccessDenied},
       {"LengthLongerThanTheBody",
        {{ReadRequest(),
          Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nshort"),

@@ -22,7 +22,6 @@
 #include "temp_dir.h"
 #include "urldownload/url_download.h"
 #include "urldownload/urlmon_callback.h"
-#include "wine.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -103,7 +102,6 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     const char* name;
     std::vector<Script> scripts;
     bool succeeds;
-    bool aborted = false;
   };
   const Case cases[] = {
       {"success", {{ReadRequest(), Send(Ok("cached?", kCacheable)), Close()}}, true},
@@ -125,8 +123,7 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
          Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n" + kCacheable + "\r\n" +
               PatternBytes(50000)),
          HoldOpen(30000)}},
-       false,
-       true},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,14 +135,9 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     EXPECT_EQ(status == urldownload::kOk, c.succeeds) << status;
     EXPECT_FALSE(InCache(url));
     EXPECT_FALSE(InCache(UrlOf(server, target)));
+    // Also of an aborted download, whose file wine's service keeps open for as long
+    // as the server holds the connection: the download's process is gone by now.
     const auto files = FilesStartingWith(cache, stem);
-    if (c.aborted && UnderWine()) {
-      // Wine's service keeps the file of an aborted download open after the call
-      // returns (deleting it fails with a sharing violation for as long as the
-      // server holds the connection), so the file stays although no entry names
-      // it. Windows closes a binding's files when the binding ends.
-      continue;
-    }
     EXPECT_TRUE(files.empty()) << files.front().string();
   }
 }
@@ -179,11 +171,13 @@ int HandleCount() {
   return open;
 }
 
-// Runs in a row leave no thread, handle or reference behind: the counts after 200
+// Runs in a row leave no thread, handle or reference behind: the counts after 20
 // runs are those after the first (which loads the service and may start its own
-// lasting threads), give or take what the system keeps for a while.
+// lasting threads), give or take what the system keeps for a while. (Each run starts
+// a process of its own, which takes up to a few seconds under wine: 20 runs
+// still show a leak of one handle or thread a run.)
 TEST(UrlmonDownload, ManyRunsLeaveNoThreadOrHandleBehind) {
-  constexpr int kRuns = 200;
+  constexpr int kRuns = 20;
   constexpr int kSlack = 8;
   TempDir tmp("urlmon_runs");
   ASSERT_FALSE(tmp.Path().empty());

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char kApplicationClass[] = "TApplication";
+// Posted to the taskbar window to show the windows hidden for a minimise.
+constexpr UINT kShowAfterRestore = WM_APP + 1;
 HWND g_taskbarWindow = nullptr;
 TaskbarRequests g_requests;
 
@@ -75,8 +77,18 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       }
       break;
     case WM_SIZE:
+      // However the entry leaves its minimised state (Restore, the system's "undo
+      // minimise all", ShowWindow from outside), the windows hidden for the
+      // minimise come back, once the restore has ended (as after Restore), so that
+      // the taskbar window's own activation does not come after theirs.
       if (wParam == SIZE_MINIMIZED) HideWindowsForMinimise();
+      if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && !HiddenForMinimise().empty()) {
+        PostMessageA(window, kShowAfterRestore, 0, 0);
+      }
       break;
+    case kShowAfterRestore:
+      ShowWindowsAfterRestore();
+      return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // the program agrees to the end of the session without asking
     case WM_ENDSESSION:

@@ -22,15 +22,17 @@ struct DownloadCallbackPtr {
 
 // The service asks the callback how to bind, passing its own flags in: it gets them
 // back, less those that allow an answer from the cache, plus those that make it ask
-// the server every time and store nothing; the binding information comes back as a
-// plain GET of the size the service gave.
-TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeAndKeepsTheServicesFlags) {
+// the server every time, store nothing and show no window of the service's own (the
+// download runs while the program's window is frozen); the binding information comes
+// back as a plain GET of the size the service gave.
+TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeSilentlyAndKeepsTheServicesFlags) {
   struct Case {
     const char* name;
     DWORD serviceFlags;
     DWORD expected;
   };
-  constexpr DWORD kServerOnly = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE;
+  constexpr DWORD kServerOnly = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE |
+                                BINDF_PRAGMA_NO_CACHE | BINDF_NO_UI | BINDF_SILENTOPERATION;
   const Case cases[] = {
       {"none", 0, kServerOnly},
       {"synchronous download to a file", BINDF_PULLDATA | BINDF_NEEDFILE | BINDF_FROMURLMON,
@@ -38,8 +40,9 @@ TEST(UrlmonCallback, BindInfoAsksTheServerEveryTimeAndKeepsTheServicesFlags) {
       {"asynchronous", BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE,
        BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | kServerOnly},
       {"answers from the cache dropped",
-       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL | BINDF_NO_UI,
-       BINDF_NO_UI | kServerOnly},
+       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL |
+           BINDF_ENFORCERESTRICTED,
+       BINDF_ENFORCERESTRICTED | kServerOnly},
       {"already asked for", kServerOnly, kServerOnly},
   };
   DownloadCallbackPtr callback(urldownload::DownloadCallback::Create({}));

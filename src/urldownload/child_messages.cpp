@@ -1,0 +1,141 @@
+#include "urldownload/child_messages.h"
+
+namespace urldownload {
+namespace {
+
+// Marks a request as one of this program's own, so that nothing else is taken for one.
+constexpr std::string_view kRequestMagic = "P1-download-request-1";
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void PutU64(std::string& out, std::uint64_t value) {
+  PutU32(out, static_cast<std::uint32_t>(value));
+  PutU32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+void PutString(std::string& out, std::string_view text) {
+  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+// Reads the fields of a payload in order; any read past its end fails them all.
+class Fields {
+ public:
+  explicit Fields(std::string_view data) : data_(data) {}
+  bool U32(std::uint32_t& value) {
+    if (data_.size() < 4) return ok_ = false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[i])) << (8 * i);
+    }
+    data_.remove_prefix(4);
+    return ok_;
+  }
+  bool U64(std::uint64_t& value) {
+    std::uint32_t low = 0, high = 0;
+    if (!U32(low) || !U32(high)) return false;
+    value = (static_cast<std::uint64_t>(high) << 32) | low;
+    return ok_;
+  }
+  bool String(std::string& value) {
+    std::uint32_t size = 0;
+    if (!U32(size) || data_.size() < size) return ok_ = false;
+    value.assign(data_.substr(0, size));
+    data_.remove_prefix(size);
+    return ok_;
+  }
+  bool AllRead() const { return ok_ && data_.empty(); }
+
+ private:
+  std::string_view data_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::string EncodeRecord(char type, std::string_view payload) {
+  std::string out(1, type);
+  PutU32(out, static_cast<std::uint32_t>(payload.size()));
+  out.append(payload);
+  return out;
+}
+
+std::string EncodeRequest(const ChildRequest& request) {
+  std::string out;
+  PutString(out, kRequestMagic);
+  PutString(out, request.url);
+  PutString(out, request.path);
+  PutU32(out, request.transferTimeoutMs);
+  PutU32(out, request.noProgressMs);
+  PutU64(out, request.memoryGrowthBytes);
+  return out;
+}
+
+std::optional<ChildRequest> DecodeRequest(std::string_view payload) {
+  Fields fields(payload);
+  std::string magic;
+  ChildRequest request;
+  if (!fields.String(magic) || magic != kRequestMagic) return std::nullopt;
+  fields.String(request.url);
+  fields.String(request.path);
+  fields.U32(request.transferTimeoutMs);
+  fields.U32(request.noProgressMs);
+  fields.U64(request.memoryGrowthBytes);
+  if (!fields.AllRead()) return std::nullopt;
+  return request;
+}
+
+std::string EncodeWide(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const wchar_t c : text) {
+    const auto unit = static_cast<std::uint16_t>(c);
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+  return out;
+}
+
+std::wstring DecodeWide(std::string_view payload) {
+  std::wstring text;
+  text.reserve(payload.size() / 2);
+  for (std::size_t i = 0; i + 1 < payload.size(); i += 2) {
+    text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(payload[i]) |
+                                        (static_cast<unsigned char>(payload[i + 1]) << 8)));
+  }
+  return text;
+}
+
+std::string EncodeStatus(long status) {
+  std::string out;
+  PutU32(out, static_cast<std::uint32_t>(status));
+  return out;
+}
+
+std::optional<long> DecodeStatus(std::string_view payload) {
+  Fields fields(payload);
+  std::uint32_t value = 0;
+  fields.U32(value);
+  if (!fields.AllRead()) return std::nullopt;
+  return static_cast<long>(static_cast<std::int32_t>(value));
+}
+
+bool RecordReader::Next(char& type, std::string& payload) {
+  if (broken_ || buffer_.size() < 5) return false;
+  Fields header(std::string_view(buffer_).substr(1, 4));
+  std::uint32_t size = 0;
+  header.U32(size);
+  if (size > kMaxChildPayload) {
+    broken_ = true;
+    return false;
+  }
+  if (buffer_.size() < 5 + static_cast<std::size_t>(size)) return false;
+  type = buffer_[0];
+  payload.assign(buffer_, 5, size);
+  buffer_.erase(0, 5 + static_cast<std::size_t>(size));
+  return true;
+}
+
+}  // namespace urldownload

@@ -1,0 +1,9 @@
+// With libcurl the download runs in the program's own process: no child to run.
+
+#include "urldownload/download_child.h"
+
+namespace urldownload {
+
+void RunDownloadChildIfAsked() {}
+
+}  // namespace urldownload
