@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Writes the licence notices of a release folder from the Debian packages its parts
+# come from, so that they follow the parts when these change:
+#   DIR/THIRD-PARTY-NOTICES.txt   each part, its package and version, its source package
+#                                 and version, and the file with its licence text
+#   DIR/licenses/<source>.txt     the package's /usr/share/doc/<package>/copyright
+#   DIR/licenses/common/<name>    the licences those files name in /usr/share/common-licenses
+# Usage: scripts/write-notices.sh linux|windows DIR PART=FILE...
+#   PART is what the archive holds (lib/libQt6Core.so.6, or a name for what the
+#   executable contains statically); FILE is the file on this machine it comes from.
+set -euo pipefail
+kind=$1 dir=$2
+shift 2
+mkdir -p "$dir/licenses/common"
+
+rows=() lgpl=()
+declare -A seen_source
+for pair in "$@"; do
+  part=${pair%%=*} file=${pair#*=}
+  real=$(realpath "$file")
+  # dpkg knows the path it installed, which may be the link's or the target's.
+  owner=$(dpkg -S "$file" 2>/dev/null || dpkg -S "$real" 2>/dev/null) ||
+    { echo "no Debian package owns $file (for $part)" >&2; exit 1; }
+  package=${owner%%: *}
+  package=${package%%,*}
+  IFS=' ' read -r name version source source_version < <(dpkg-query -W \
+    -f='${Package} ${Version} ${source:Package} ${source:Version}\n' "$package" | head -n1)
+  copyright=/usr/share/doc/$name/copyright
+  [ -s "$copyright" ] || { echo "$name has no $copyright (for $part)" >&2; exit 1; }
+  text=licenses/$source.txt
+  if [ -z "${seen_source[$source]:-}" ]; then
+    seen_source[$source]=1
+    cp -L "$copyright" "$dir/$text"
+    for licence in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$copyright" | sort -u); do
+      [ -f "$licence" ] && cp -L "$licence" "$dir/licenses/common/${licence##*/}"
+    done
+    if grep -qE 'LGPL|Lesser General Public' "$copyright"; then
+      lgpl+=("$source $source_version")
+    fi
+  fi
+  rows+=("$(printf '%-34s %s %s, from %s %s: %s' "$part" "$name" "$version" "$source" "$source_version" "$text")")
+done
+rmdir --ignore-fail-on-non-empty "$dir/licenses/common"
+
+{
+  echo "Licences"
+  echo "========"
+  echo
+  echo "Project1 is under the MIT licence: see LICENSE."
+  echo
+  if [ "$kind" = linux ]; then
+    echo "This archive also holds the following libraries of others, copied from the"
+    echo "Debian 12 packages named. Each comes under the licences in its package's"
+    echo "copyright file, kept here in the file named after the colon."
+  else
+    echo "Project1.exe also contains, linked in statically, the following runtime parts"
+    echo "of the compiler it is built with, from the Debian 12 packages named. Each comes"
+    echo "under the licences in its package's copyright file, kept here in the file named"
+    echo "after the colon. The C++ and GCC runtime libraries come under the GPL version 3"
+    echo "with the GCC Runtime Library Exception, which that file quotes: it allows a"
+    echo "program compiled with GCC to contain them under any licence of its own."
+  fi
+  echo "Licences that a copyright file names in /usr/share/common-licenses are in"
+  echo "licenses/common/."
+  echo
+  printf '%s\n' "${rows[@]}"
+  if [ "$kind" = linux ] && [ ${#lgpl[@]} -gt 0 ]; then
+    echo
+    echo "Libraries under the GNU Lesser General Public License"
+    echo "-----------------------------------------------------"
+    echo
+    echo "The copyright files of these source packages name the GNU Lesser General"
+    echo "Public License (LGPL) for some or all of their libraries:"
+    echo
+    printf '  %s\n' "${lgpl[@]}"
+    echo
+    echo "Each library is a separate shared library in lib/, unchanged from its Debian"
+    echo "package, and Project1 finds it there through its run path (\$ORIGIN/lib). You"
+    echo "may replace any of them with your own build of the same library (the same file"
+    echo "name and a compatible interface), made from these sources or from your own"
+    echo "changes to them, and Project1 will use it. The source code of each is the"
+    echo "Debian source package of the name and version above, for example from"
+    echo "https://snapshot.debian.org/package/<source>/<version>/ or with"
+    echo "\"apt-get source <source>=<version>\" on Debian 12."
+  fi
+} >"$dir/THIRD-PARTY-NOTICES.txt"
