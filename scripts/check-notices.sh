@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that a release carries the licence text of everything in it: Project1's
-# LICENSE, and THIRD-PARTY-NOTICES.txt with a line for each shared library the Linux
+# LICENSE.txt, and THIRD-PARTY-NOTICES.txt with a line for each shared library the Linux
 # archive holds (lib/, plugins/) or each runtime part linked into a Windows
 # executable, naming a licence file the release holds, and each licence that file
 # names in /usr/share/common-licenses kept in licenses/common/.
@@ -15,7 +15,7 @@ problem() {
 
 check_folder() {
   local dir=$1 notices=$1/THIRD-PARTY-NOTICES.txt
-  grep -q '^MIT License' "$dir/LICENSE" 2>/dev/null || problem "no MIT LICENSE"
+  grep -q '^MIT License' "$dir/LICENSE.txt" 2>/dev/null || problem "no MIT LICENSE.txt"
   [ -f "$notices" ] || { problem "no THIRD-PARTY-NOTICES.txt"; return; }
   local parts=()
   if [ -f "$dir/Project1.exe" ]; then

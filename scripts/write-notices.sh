@@ -18,9 +18,14 @@ declare -A seen_source
 for pair in "$@"; do
   part=${pair%%=*} file=${pair#*=}
   real=$(realpath "$file")
-  # dpkg knows the path it installed, which may be the link's or the target's.
-  owner=$(dpkg -S "$file" 2>/dev/null || dpkg -S "$real" 2>/dev/null) ||
-    { echo "no Debian package owns $file (for $part)" >&2; exit 1; }
+  # dpkg knows the path it installed: the link's or the target's, with or without
+  # /usr in front (/lib is a link to /usr/lib).
+  owner=
+  for candidate in "$file" "$real" "${file#/usr}" "${real#/usr}" "/usr$file" "/usr$real"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n1 || true)
+    [ -n "$owner" ] && break
+  done
+  [ -n "$owner" ] || { echo "no Debian package owns $file (for $part)" >&2; exit 1; }
   package=${owner%%: *}
   package=${package%%,*}
   IFS=' ' read -r name version source source_version < <(dpkg-query -W \
@@ -38,7 +43,7 @@ for pair in "$@"; do
       lgpl+=("$source $source_version")
     fi
   fi
-  rows+=("$(printf '%-34s %s %s, from %s %s: %s' "$part" "$name" "$version" "$source" "$source_version" "$text")")
+  rows+=("$(printf '%-36s %s %s, from %s %s: %s' "$part" "$name" "$version" "$source" "$source_version" "$text")")
 done
 rmdir --ignore-fail-on-non-empty "$dir/licenses/common"
 
@@ -74,11 +79,13 @@ rmdir --ignore-fail-on-non-empty "$dir/licenses/common"
     echo
     printf '  %s\n' "${lgpl[@]}"
     echo
-    echo "Each library is a separate shared library in lib/, unchanged from its Debian"
-    echo "package, and Project1 finds it there through its run path (\$ORIGIN/lib). You"
-    echo "may replace any of them with your own build of the same library (the same file"
-    echo "name and a compatible interface), made from these sources or from your own"
-    echo "changes to them, and Project1 will use it. The source code of each is the"
+    echo "Each library is a separate shared library file in lib/ (Qt's platform plugin in"
+    echo "plugins/platforms/), as built by Debian except for its run path, which is set"
+    echo "so that it finds the others in lib/. Project1 loads them from there at start"
+    echo "(its own run path is \$ORIGIN/lib). You may replace any of them with your own"
+    echo "build of the same library (the same file name and a compatible interface), made"
+    echo "from these sources or from your own changes to them, and Project1 will use it."
+    echo "The source code of each is the"
     echo "Debian source package of the name and version above, for example from"
     echo "https://snapshot.debian.org/package/<source>/<version>/ or with"
     echo "\"apt-get source <source>=<version>\" on Debian 12."
