@@ -13,21 +13,33 @@ kind=$1 dir=$2
 shift 2
 mkdir -p "$dir/licenses/common"
 
+# dpkg knows the path it installed: the link's or the target's, with or without /usr
+# in front (/lib is a link to /usr/lib). One dpkg run for every candidate of every part.
+candidates_of() {
+  local file=$1 real
+  real=$(realpath "$file")
+  printf '%s\n' "$file" "$real" "${file#/usr}" "${real#/usr}" "/usr$file" "/usr$real"
+}
+declare -A owner_of
+all=()
+for pair in "$@"; do
+  mapfile -t -O "${#all[@]}" all < <(candidates_of "${pair#*=}")
+done
+while IFS= read -r line; do
+  owner_of[${line#*: }]=${line%%: *}
+done < <(dpkg -S "${all[@]}" 2>/dev/null || true)
+
 rows=() lgpl=()
 declare -A seen_source
 for pair in "$@"; do
   part=${pair%%=*} file=${pair#*=}
-  real=$(realpath "$file")
-  # dpkg knows the path it installed: the link's or the target's, with or without
-  # /usr in front (/lib is a link to /usr/lib).
   owner=
-  for candidate in "$file" "$real" "${file#/usr}" "${real#/usr}" "/usr$file" "/usr$real"; do
-    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n1 || true)
+  for candidate in $(candidates_of "$file"); do
+    owner=${owner_of[$candidate]:-}
     [ -n "$owner" ] && break
   done
   [ -n "$owner" ] || { echo "no Debian package owns $file (for $part)" >&2; exit 1; }
-  package=${owner%%: *}
-  package=${package%%,*}
+  package=${owner%%, *}
   IFS=' ' read -r name version source source_version < <(dpkg-query -W \
     -f='${Package} ${Version} ${source:Package} ${source:Version}\n' "$package" | head -n1)
   copyright=/usr/share/doc/$name/copyright
