@@ -63,7 +63,7 @@ rmdir --ignore-fail-on-non-empty "$dir/licenses/common"
   echo "Licences"
   echo "========"
   echo
-  echo "Project1 is under the MIT licence: see LICENSE."
+  echo "Project1 is under the MIT licence: see LICENSE.txt."
   echo
   if [ "$kind" = linux ]; then
     echo "This archive also holds the following libraries of others, copied from the"
