@@ -128,7 +128,7 @@ cp LICENSE "$dir/LICENSE.txt"
 settle "$dir"
 tar_file=$out/Project1-$version-linux-x86_64.tar.gz
 tar -C "$stage/linux" --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" \
-  --owner=0 --group=0 --numeric-owner -cf - Project1 | gzip -9 -n >"$tar_file"
+  --owner=0 --group=0 --numeric-owner -cf - Project1 | gzip -n >"$tar_file"
 archives+=("${tar_file##*/}")
 
 bash scripts/check-notices.sh "${archives[@]/#/$out/}"
