@@ -36,6 +36,7 @@ check_folder() {
       continue
     fi
     text=${line##*: }
+    text=${text%$'\r'}
     if [ ! -s "$dir/$text" ]; then
       problem "no licence text $text for $part"
       continue

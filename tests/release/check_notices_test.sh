@@ -57,4 +57,10 @@ bash "$repo/scripts/write-notices.sh" windows "$windows" \
   "mingw-w64-crt=$curl_lib" "libwinpthread=$curl_lib" "libgcc=$z_lib"
 expect fail "a Windows runtime part not named" "$windows" "does not name libstdc++"
 
+# Complete, with Windows line ends as package.sh writes them.
+bash "$repo/scripts/write-notices.sh" windows "$windows" "mingw-w64-crt=$curl_lib" \
+  "libwinpthread=$curl_lib" "libgcc=$z_lib" "libstdc++=$z_lib"
+find "$windows" -type f ! -name Project1.exe -exec sed -i 's/\r*$/\r/' {} +
+expect pass "a complete Windows folder with Windows line ends" "$windows"
+
 [ "$failures" -eq 0 ] || exit 1
