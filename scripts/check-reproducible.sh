@@ -13,8 +13,12 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$repo" rev-parse HEAD)
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] ||
   echo "note: changes not committed are not in the check; it builds $commit" >&2
-work=${P1_REPRO_DIR:-$(mktemp -d)}
-mkdir -p "$work"
+if [ -n "${P1_REPRO_DIR:-}" ]; then
+  work=$P1_REPRO_DIR keep=1
+  mkdir -p "$work"
+else
+  work=$(mktemp -d) keep=
+fi
 start=$SECONDS
 
 for n in 1 2; do
@@ -34,7 +38,7 @@ done
 if cmp -s "${outs[1]}/SHA256SUMS" "${outs[2]}/SHA256SUMS"; then
   cat "${outs[1]}/SHA256SUMS"
   echo "PASS: two builds of $commit give the same archives ($((SECONDS - start)) s in all)"
-  rm -rf "$work"
+  [ -n "$keep" ] || rm -rf "$work"
   exit 0
 fi
 
