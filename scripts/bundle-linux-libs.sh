@@ -4,6 +4,7 @@
 #                             always have (run path $ORIGIN/lib from the program)
 #   DIR/plugins/platforms/    Qt's X11 platform plugin
 #   DIR/qt.conf               points Qt at DIR/plugins
+#   DIR/THIRD-PARTY-NOTICES.txt, DIR/licenses/   their licences (scripts/write-notices.sh)
 # Usage: scripts/bundle-linux-libs.sh DIR   (DIR/Project1 must be there)
 # Fails when the folder needs a newer glibc or C++ runtime than the read-me promises.
 set -euo pipefail
@@ -44,6 +45,13 @@ while [ ${#queue[@]} -gt 0 ]; do
     queue+=("$dir/lib/$name")
   done
 done
+
+# The licence notices of what was copied, from the packages it comes from.
+sources=("plugins/platforms/libqxcb.so=$plugins/platforms/libqxcb.so")
+for lib in "$dir"/lib/*; do
+  sources+=("lib/${lib##*/}=${path_of[${lib##*/}]}")
+done
+bash "$(dirname "$0")/write-notices.sh" linux "$dir" "${sources[@]}"
 
 patchelf --set-rpath '$ORIGIN/lib' "$program"
 patchelf --set-rpath '$ORIGIN/../../lib' "$dir/plugins/platforms/libqxcb.so"
