@@ -4,7 +4,7 @@
 #include "MainIcon.h"
 #include "Unit1.h"
 #include "forms/application.h"
-#include "forms/startup.h"
+#include "forms/errors.h"
 
 // The connection tester: one window with the buttons "Metoda 1" and "Metoda 2".
 // Exit status 0 after a normal end, 1 when start-up fails.

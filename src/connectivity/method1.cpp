@@ -1,7 +1,7 @@
 #include "connectivity/method1.h"
 
 #include "connectivity/test_urls.h"
-#include "core/path_parts.h"
+#include "core/path.h"
 #include "urldownload/url_download.h"
 
 namespace {

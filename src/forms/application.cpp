@@ -1,9 +1,22 @@
 #include "forms/application.h"
 
-#include "forms/application_title.h"
+#include "core/codepage.h"
+#include "core/path.h"
+#include "core/system.h"
 #include "forms/backend.h"
+#include "forms/rules/text.h"
 
 TApplication* Application = nullptr;
+
+std::string ProgramTitle() {
+  return DeriveApplicationTitle(ProgramPathInAnsi(), kPathDelimiters, IsSystemLeadByte,
+                                SystemCharLower);
+}
+
+const std::string& ApplicationTitle() {
+  static const std::string title = ProgramTitle();
+  return title;
+}
 
 TApplication::TApplication() : peer_(MakePeer(*this)), startShowCommand_(StartShowCommand) {
   Application = this;

@@ -1,8 +1,8 @@
 #include "forms/button.h"
 
 #include "forms/backend.h"
-#include "forms/dispatch.h"
-#include "forms/rules/button_caption.h"
+#include "forms/errors.h"
+#include "forms/rules/text.h"
 
 TButton::TButton() : peer_(MakePeer(*this)) {}
 

@@ -4,8 +4,7 @@
 
 #include "core/exception.h"
 #include "forms/backend.h"
-#include "forms/rules/control_extent.h"
-#include "forms/rules/density.h"
+#include "forms/rules/layout.h"
 #include "forms/rules/stored_description.h"
 
 namespace {

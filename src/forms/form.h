@@ -9,7 +9,7 @@
 
 #include "forms/button.h"
 #include "forms/peer.h"
-#include "forms/rules/start_request.h"
+#include "forms/rules/keys.h"
 
 struct FormDescription;
 

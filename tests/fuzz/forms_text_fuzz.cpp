@@ -13,16 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
-#include "core/path_parts.h"
-#include "forms/qt/codepage.h"
-#include "forms/rules/arithmetic.h"
-#include "forms/rules/codepage.h"
-#include "forms/rules/density.h"
-#include "forms/rules/error_text.h"
-#include "forms/rules/message_box_layout.h"
-#include "forms/rules/title.h"
+#include "core/codepage.h"
+#include "core/path.h"
+#include "forms/qt/text.h"
+#include "forms/rules/layout.h"
+#include "forms/rules/text.h"
 #include "fuzz_support.h"
 
 namespace {

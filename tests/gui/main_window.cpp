@@ -14,7 +14,7 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/qt/button.h"
-#include "forms/rules/density.h"
+#include "forms/rules/layout.h"
 #include "forms/qt/form.h"
 #include "modal_helpers.h"
 

@@ -12,11 +12,9 @@
 
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/qt/clipboard.h"
-#include "forms/qt/codepage.h"
-#include "forms/dispatch.h"
-#include "forms/error_box.h"
-#include "forms/qt/message_box.h"
+#include "forms/qt/boxes.h"
+#include "forms/qt/text.h"
+#include "forms/errors.h"
 #include "modal_helpers.h"
 
 namespace {

@@ -38,8 +38,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/rules/error_text.h"
-#include "forms/rules/message_box_layout.h"
+#include "forms/rules/text.h"
+#include "forms/rules/layout.h"
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include "forms/application_title.h"
+#include "core/system.h"
 #include "forms/backend.h"
-#include "forms/qt/codepage.h"
-#include "forms/qt/platform.h"
+#include "forms/qt/text.h"
 
 namespace {
 

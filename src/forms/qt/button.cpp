@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "forms/backend.h"
-#include "forms/rules/button_keys.h"
+#include "forms/rules/keys.h"
 
 QtButton::QtButton(TButton& owner) : owner_(owner) {
   setAutoDefault(false);

@@ -11,7 +11,7 @@
 #include "core/exception.h"
 #include "forms/backend.h"
 #include "forms/qt/button.h"
-#include "forms/rules/density.h"
+#include "forms/rules/layout.h"
 
 namespace {
 

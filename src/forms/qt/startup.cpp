@@ -1,4 +1,4 @@
-#include "forms/startup.h"
+#include "forms/errors.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/system.h"
 #include "forms/backend.h"
-#include "forms/error_box.h"
-#include "forms/qt/codepage.h"
-#include "forms/rules/error_text.h"
+#include "forms/qt/text.h"
+#include "forms/rules/text.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "forms/application_title.h"
 #include "forms/backend.h"
 #include "forms/win32/form.h"
 #include "forms/win32/taskbar_window.h"

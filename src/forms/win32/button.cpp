@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "forms/backend.h"
 #include "forms/win32/form.h"
 #include "forms/win32/support.h"

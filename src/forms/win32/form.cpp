@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/codepage.h"
 #include "core/exception.h"
 #include "forms/backend.h"
-#include "forms/rules/button_keys.h"
-#include "forms/rules/density.h"
+#include "forms/rules/keys.h"
+#include "forms/rules/layout.h"
 #include "forms/win32/support.h"
 #include "forms/win32/taskbar_window.h"
 

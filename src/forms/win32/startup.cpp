@@ -1,11 +1,8 @@
-#include "forms/startup.h"
+#include "forms/errors.h"
 
 #include <windows.h>
 
 #include "forms/backend.h"
-#include "forms/error_box.h"
-#include "forms/exception_info.h"
-#include "forms/rules/error_text.h"
 
 void InstallFatalMessageHandler() {
   // The system shows no box of its own for a missing disk or a failed load.

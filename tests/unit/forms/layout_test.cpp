@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "forms/rules/arithmetic.h"
-#include "forms/rules/density.h"
-#include "forms/rules/message_box_layout.h"
-#include "forms/rules/start_request.h"
+#include <vector>
+
+#include "forms/form.h"
+#include "forms/rules/layout.h"
 
 namespace {
 
@@ -63,20 +63,6 @@ TEST(Density, ControlEdgesScaledThenDifferenced) {
   for (const auto& c : cases) {
     EXPECT_EQ(ScaleControlBounds(c.in, c.num, c.den), c.out) << c.num << "/" << c.den;
   }
-}
-
-TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
-  const std::pair<int, TWindowState> cases[] = {
-      {0, TWindowState::wsNormal},     // hide
-      {1, TWindowState::wsNormal},     // show normal
-      {2, TWindowState::wsNormal},     // show minimised (activated)
-      {3, TWindowState::wsMaximized},  // show maximised
-      {6, TWindowState::wsNormal},     // minimise
-      {7, TWindowState::wsMinimized},  // show minimised without activating
-      {10, TWindowState::wsNormal},    // the default
-      {-1, TWindowState::wsNormal},    // none known
-  };
-  for (const auto& [command, state] : cases) EXPECT_EQ(StartWindowState(command), state) << command;
 }
 
 TEST(MessageBoxLayout, SpacingFromTheFont) {
@@ -142,6 +128,28 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
       {"box larger than the second screen", {1024, 0, 640, 480}, {700, 500}, {1024, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(CentreOnScreen(c.screen, c.box), c.corner) << c.name;
+}
+
+TEST(ControlExtent, ReachesTheFurthestRightAndBottomEdges) {
+  struct Case {
+    const char* name;
+    std::vector<TRect> bounds;
+    TSize extent;
+  } const cases[] = {
+      {"no controls", {}, {0, 0}},
+      {"the two buttons of Form1", {{16, 8, 75, 25}, {104, 8, 75, 25}}, {179, 33}},
+      {"one below the other", {{8, 8, 10, 10}, {0, 40, 5, 5}}, {18, 45}},
+      {"left of and above the origin", {{-20, -20, 10, 10}}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ControlsExtent(c.bounds), c.extent) << c.name;
+}
+
+TEST(ScreenDensity, ATestsOwnDensityStandsForTheScreens) {
+  SetScreenPixelsPerInchForTesting(120);
+  EXPECT_EQ(ScreenPixelsPerInch(), 120);
+  SetScreenPixelsPerInchForTesting(144);
+  EXPECT_EQ(ScreenPixelsPerInch(), 144);
+  SetScreenPixelsPerInchForTesting(0);
 }
 
 }  // namespace
