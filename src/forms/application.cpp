@@ -39,7 +39,7 @@ void TApplication::EndNow() {
 
 void TApplication::Run() {
   if (mainForm_ == nullptr || terminated_) return;
-  const TWindowState state = StartWindowState(startShowCommand_());
+  const WindowState state = StartWindowState(startShowCommand_());
   PrepareMainWindow(*peer_, *mainForm_, state);
   mainForm_->ShowInState(state);
   RunEventLoop(*peer_, terminated_);

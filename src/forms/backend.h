@@ -36,7 +36,7 @@ void HideForEnd(TApplication::Peer& peer, const std::vector<TForm*>& forms);
 
 // Readies the main window for its first showing in state (Windows: the taskbar
 // entry shows, the window gets the program icon).
-void PrepareMainWindow(TApplication::Peer& peer, TForm& main, TWindowState state);
+void PrepareMainWindow(TApplication::Peer& peer, TForm& main, WindowState state);
 
 // Runs the event loop until the program is told to end or terminated is set.
 void RunEventLoop(TApplication::Peer& peer, const bool& terminated);
@@ -75,9 +75,9 @@ void SetTabOrder(TForm::Peer& window, const std::vector<TButton*>& inTabOrder);
 
 // Ends the building: the scroll range covers extent (the controls' area), the
 // window has its stored outer size.
-void FinishLayout(TForm::Peer& window, TSize extent);
+void FinishLayout(TForm::Peer& window, Size extent);
 
-void ShowFormWindow(TForm::Peer& window, TWindowState state);
+void ShowFormWindow(TForm::Peer& window, WindowState state);
 // As the window's close button would.
 void CloseFormWindow(TForm::Peer& window);
 
@@ -88,8 +88,8 @@ void DestroyPeer(TButton::Peer* peer) noexcept;
 
 // The caption as shown: UTF-8, every "&" already doubled.
 void ShowButtonCaption(TButton::Peer& button, const std::string& shown);
-TRect ButtonBounds(const TButton::Peer& button);
-void SetButtonBounds(TButton::Peer& button, const TRect& bounds);
+Rect ButtonBounds(const TButton::Peer& button);
+void SetButtonBounds(TButton::Peer& button, const Rect& bounds);
 
 // ---- The boxes (forms/errors.cpp, forms/boxes.cpp) ------------------------------
 

@@ -15,9 +15,9 @@ void TButton::SetCaption(const std::string& caption) {
   ShowButtonCaption(*peer_, CaptionWithoutAccelerator(caption));
 }
 
-TRect TButton::Bounds() const { return ButtonBounds(*peer_); }
+Rect TButton::Bounds() const { return ButtonBounds(*peer_); }
 
-void TButton::SetBounds(const TRect& bounds) { SetButtonBounds(*peer_, bounds); }
+void TButton::SetBounds(const Rect& bounds) { SetButtonBounds(*peer_, bounds); }
 
 void TButton::Click() {
   DispatchEvent(this, [this] {

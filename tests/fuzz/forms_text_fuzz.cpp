@@ -158,7 +158,7 @@ void CheckCodePage(std::string_view bytes) {
   }
 }
 
-bool Inside(const TRect& inner, const TRect& outer) {
+bool Inside(const Rect& inner, const Rect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
          inner.Bottom() <= outer.Bottom();
 }
@@ -173,7 +173,7 @@ void CheckLayout(FuzzedDataProvider& input) {
     Fail("a font height changed its sign");
   }
 
-  TRect bounds;
+  Rect bounds;
   bounds.x = input.ConsumeIntegralInRange(-20000, 20000);
   bounds.y = input.ConsumeIntegralInRange(-20000, 20000);
   bounds.width = input.ConsumeIntegralInRange(0, 20000);
@@ -181,7 +181,7 @@ void CheckLayout(FuzzedDataProvider& input) {
   if (ScaleControlBounds(bounds, pixelsPerInch, pixelsPerInch) != bounds) {
     Fail("bounds scaled by 1 changed");
   }
-  const TRect scaled = ScaleControlBounds(bounds, pixelsPerInch, kDesignPixelsPerInch);
+  const Rect scaled = ScaleControlBounds(bounds, pixelsPerInch, kDesignPixelsPerInch);
   if (scaled.width < 0 || scaled.height < 0) Fail("scaled bounds of negative size");
 
   const int alphabetWidth = input.ConsumeIntegralInRange(0, 52 * 200);
@@ -190,11 +190,11 @@ void CheckLayout(FuzzedDataProvider& input) {
   const MessageBoxSpacing spacing = ComputeMessageBoxSpacing(alphabetWidth, lineHeight, okWidth);
   if (spacing.buttonWidth < okWidth + 8) Fail("a button narrower than its caption");
   const int screenWidth = input.ConsumeIntegralInRange(1, 16384);
-  const TSize text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
+  const Size text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
                    input.ConsumeIntegralInRange(0, 1 << 20)};
   const MessageBoxLayout layout = LayOutMessageBox(spacing, text);
-  const TRect client{0, 0, layout.clientSize.width, layout.clientSize.height};
-  if (layout.textRect.Size() != text || !Inside(layout.textRect, client) ||
+  const Rect client{0, 0, layout.clientSize.width, layout.clientSize.height};
+  if (layout.textRect.Dimensions() != text || !Inside(layout.textRect, client) ||
       !Inside(layout.buttonRect, client) || layout.buttonRect.y < layout.textRect.Bottom()) {
     Fail("the text and the button do not fit the box one above the other");
   }
@@ -202,14 +202,14 @@ void CheckLayout(FuzzedDataProvider& input) {
   const int rightGap = client.Right() - layout.buttonRect.Right();
   if (leftGap - rightGap > 1 || rightGap - leftGap > 1) Fail("the button is not centred");
 
-  const TRect screen{input.ConsumeIntegralInRange(-32768, 32767),
+  const Rect screen{input.ConsumeIntegralInRange(-32768, 32767),
                      input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
                      input.ConsumeIntegralInRange(1, 16384)};
-  const TSize box{input.ConsumeIntegralInRange(0, 1 << 20),
+  const Size box{input.ConsumeIntegralInRange(0, 1 << 20),
                   input.ConsumeIntegralInRange(0, 1 << 20)};
-  const TPoint at = CentreOnScreen(screen, box);
+  const Point at = CentreOnScreen(screen, box);
   if (at.x < screen.x || at.y < screen.y) Fail("a box left of or above its screen");
-  const TRect placed{at.x, at.y, box.width, box.height};
+  const Rect placed{at.x, at.y, box.width, box.height};
   if (box.width <= screen.width && box.height <= screen.height && !Inside(placed, screen)) {
     Fail("a box that fits is not on its screen");
   }

@@ -145,7 +145,7 @@ int Layout(HWND box, const std::string& text) {
   RECT outer;
   GetWindowRect(box, &outer);
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  const TPoint centred = CentreOnScreen({0, 0, screenW, screenH},
+  const Point centred = CentreOnScreen({0, 0, screenW, screenH},
                                         {outer.right - outer.left, outer.bottom - outer.top});
   std::printf("client %ldx%ld expected %dx%d\n", client.right, client.bottom,
               expected.clientSize.width, expected.clientSize.height);

@@ -63,7 +63,7 @@ void HideForEnd(TApplication::Peer&, const std::vector<TForm*>&) {
   }
 }
 
-void PrepareMainWindow(TApplication::Peer&, TForm&, TWindowState) {}
+void PrepareMainWindow(TApplication::Peer&, TForm&, WindowState) {}
 
 void RunEventLoop(TApplication::Peer&, const bool&) { QApplication::exec(); }
 

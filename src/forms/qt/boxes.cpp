@@ -20,22 +20,22 @@
 
 namespace {
 
-QRect ToQRect(const TRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 }  // namespace
 
-TMessageText::TMessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
 
-void TMessageText::paintEvent(QPaintEvent*) {
+void MessageText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawText(rect(), kDrawFlags, text_);
 }
 
-QFont TMessageForm::MessageFont() { return QApplication::font("QMessageBoxLabel"); }
+QFont MessageForm::MessageFont() { return QApplication::font("QMessageBoxLabel"); }
 
-TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* parent)
+MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       caption_(std::move(caption)),
@@ -58,12 +58,12 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
       shown.isEmpty() ? QSize(0, 0)
                       : metrics
                             .boundingRect(QRect(0, 0, MessageTextWrapWidth(screen.width()), 0),
-                                          TMessageText::kDrawFlags, shown)
+                                          MessageText::kDrawFlags, shown)
                             .size();
   const MessageBoxLayout layout =
       LayOutMessageBox(spacing_, {textBlock.width(), textBlock.height()});
 
-  textLabel_ = new TMessageText(shown, this);
+  textLabel_ = new MessageText(shown, this);
   textLabel_->setGeometry(ToQRect(layout.textRect));
   okButton_ = new QPushButton(okCaption, this);
   okButton_->setGeometry(ToQRect(layout.buttonRect));
@@ -75,9 +75,9 @@ TMessageForm::TMessageForm(std::string caption, std::string text, QWidget* paren
   (new BoxCentring(*this, BoxScreen()))->Centre();
 }
 
-std::string TMessageForm::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
+std::string MessageForm::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
 
-void TMessageForm::keyPressEvent(QKeyEvent* event) {
+void MessageForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
     event->accept();
     QApplication::beep();
@@ -91,13 +91,13 @@ void TMessageForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void ShowMessageForm(const std::string& caption, const std::string& text) {
-  TMessageForm box(caption, text);
+  MessageForm box(caption, text);
   RunModalBox(box);
 }
 
 // ---- The stop box ----------------------------------------------------------------
 
-TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
+ErrorBox::ErrorBox(std::string caption, std::string text, QWidget* parent)
     : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
   setIcon(QMessageBox::Critical);
   setWindowTitle(AnsiToQString(caption_));
@@ -110,9 +110,9 @@ TErrorBox::TErrorBox(std::string caption, std::string text, QWidget* parent)
   new BoxCentring(*this, BoxScreen());
 }
 
-std::string TErrorBox::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
+std::string ErrorBox::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
 
-void TErrorBox::keyPressEvent(QKeyEvent* event) {
+void ErrorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
     event->accept();
     WriteClipboardText(AnsiToQString(ClipboardContent()));
@@ -122,7 +122,7 @@ void TErrorBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void ShowStopBox(const std::string& caption, const std::string& text) {
-  TErrorBox box(caption, text);
+  ErrorBox box(caption, text);
   RunModalBox(box);
 }
 
@@ -200,7 +200,7 @@ void BoxCentring::Centre() {
   if (screen == nullptr) return;
   centredFrameSize_ = box_.frameGeometry().size();
   const QRect area = screen->geometry();
-  const TPoint corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
+  const Point corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
                                        {centredFrameSize_.width(), centredFrameSize_.height()});
   box_.move(corner.x, corner.y);
 }

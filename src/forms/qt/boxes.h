@@ -22,14 +22,14 @@ class QWidget;
 
 // The text of a message box, drawn with the box's rules: word wrap, tab stops, and
 // "&" as a prefix (hidden, the next character underlined, "&&" shows one "&").
-class TMessageText : public QWidget {
+class MessageText : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kDrawFlags =
       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
-  TMessageText(const QString& text, QWidget* parent);
+  MessageText(const QString& text, QWidget* parent);
   const QString& Text() const { return text_; }
 
  protected:
@@ -40,14 +40,14 @@ class TMessageText : public QWidget {
 };
 
 // The message box on Qt (see ShowMessageBox), built for one call.
-class TMessageForm : public QDialog {
+class MessageForm : public QDialog {
   Q_OBJECT
 
  public:
-  TMessageForm(std::string caption, std::string text, QWidget* parent = nullptr);
+  MessageForm(std::string caption, std::string text, QWidget* parent = nullptr);
 
   QPushButton* OkButton() const { return okButton_; }
-  TMessageText* TextLabel() const { return textLabel_; }
+  MessageText* TextLabel() const { return textLabel_; }
   const MessageBoxSpacing& Spacing() const { return spacing_; }
   std::string ClipboardContent() const;
 
@@ -61,7 +61,7 @@ class TMessageForm : public QDialog {
   std::string caption_;
   std::string text_;
   MessageBoxSpacing spacing_{};
-  TMessageText* textLabel_ = nullptr;
+  MessageText* textLabel_ = nullptr;
   QPushButton* okButton_ = nullptr;
 };
 
@@ -71,11 +71,11 @@ class TMessageForm : public QDialog {
 // and Escape press. Ctrl+C copies the box as seven CR LF lines (see
 // BoxClipboardText). Caption and text are ANSI strings; the text ends before its
 // first zero byte.
-class TErrorBox : public QMessageBox {
+class ErrorBox : public QMessageBox {
   Q_OBJECT
 
  public:
-  TErrorBox(std::string caption, std::string text, QWidget* parent = nullptr);
+  ErrorBox(std::string caption, std::string text, QWidget* parent = nullptr);
 
   std::string ClipboardContent() const;
 

@@ -1,32 +1,32 @@
 #include "forms/rules/keys.h"
 
-TButtonKeyAction ButtonKeyAction(TButtonKey key, bool shift, bool otherModifier) {
-  if (otherModifier) return TButtonKeyAction::None;
-  if (key == TButtonKey::Tab) {
-    return shift ? TButtonKeyAction::FocusPrevious : TButtonKeyAction::FocusNext;
+ButtonAction ButtonKeyAction(ButtonKey key, bool shift, bool otherModifier) {
+  if (otherModifier) return ButtonAction::None;
+  if (key == ButtonKey::Tab) {
+    return shift ? ButtonAction::FocusPrevious : ButtonAction::FocusNext;
   }
-  if (shift) return TButtonKeyAction::None;
+  if (shift) return ButtonAction::None;
   switch (key) {
-    case TButtonKey::Enter:
-      return TButtonKeyAction::Click;
-    case TButtonKey::Right:
-    case TButtonKey::Down:
-      return TButtonKeyAction::FocusNext;
-    case TButtonKey::Left:
-    case TButtonKey::Up:
-      return TButtonKeyAction::FocusPrevious;
+    case ButtonKey::Enter:
+      return ButtonAction::Click;
+    case ButtonKey::Right:
+    case ButtonKey::Down:
+      return ButtonAction::FocusNext;
+    case ButtonKey::Left:
+    case ButtonKey::Up:
+      return ButtonAction::FocusPrevious;
     default:
-      return TButtonKeyAction::None;
+      return ButtonAction::None;
   }
 }
 
-TWindowState StartWindowState(int showCommand) {
+WindowState StartWindowState(int showCommand) {
   switch (showCommand) {
     case kShowMaximized:
-      return TWindowState::wsMaximized;
+      return WindowState::Maximized;
     case kShowMinNoActive:
-      return TWindowState::wsMinimized;
+      return WindowState::Minimized;
     default:
-      return TWindowState::wsNormal;
+      return WindowState::Normal;
   }
 }

@@ -8,11 +8,11 @@
 // clicks the focused button; the arrows move the focus like Tab (Right, Down) and
 // Shift+Tab (Left, Up). None of them with Ctrl or Alt held, nor Enter and the
 // arrows with Shift held.
-enum class TButtonKey { Tab, Enter, Right, Down, Left, Up, Other };
-enum class TButtonKeyAction { None, Click, FocusNext, FocusPrevious };
+enum class ButtonKey { Tab, Enter, Right, Down, Left, Up, Other };
+enum class ButtonAction { None, Click, FocusNext, FocusPrevious };
 
 // shift: Shift held; otherModifier: Ctrl, Alt or another modifier held.
-TButtonKeyAction ButtonKeyAction(TButtonKey key, bool shift, bool otherModifier);
+ButtonAction ButtonKeyAction(ButtonKey key, bool shift, bool otherModifier);
 
 // ---- The start request ---------------------------------------------------------
 
@@ -22,9 +22,9 @@ inline constexpr int kShowNormal = 1;
 inline constexpr int kShowMaximized = 3;
 inline constexpr int kShowMinNoActive = 7;
 
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class WindowState { Normal, Minimized, Maximized };
 
 // 3 (show maximised) starts maximised, 7 (show minimised without activating)
 // starts minimised; every other command, plain show-minimised included, starts
 // in the normal state.
-TWindowState StartWindowState(int showCommand);
+WindowState StartWindowState(int showCommand);

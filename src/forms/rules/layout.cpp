@@ -19,7 +19,7 @@ int ScaleFontHeight(int height, int pixelsPerInch) {
   return MulDivRound(height, pixelsPerInch, kDesignPixelsPerInch);
 }
 
-TRect ScaleControlBounds(const TRect& bounds, int numerator, int denominator) {
+Rect ScaleControlBounds(const Rect& bounds, int numerator, int denominator) {
   const int left = MulDivRound(bounds.x, numerator, denominator);
   const int top = MulDivRound(bounds.y, numerator, denominator);
   const int right = MulDivRound(bounds.Right(), numerator, denominator);
@@ -27,9 +27,9 @@ TRect ScaleControlBounds(const TRect& bounds, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
-TSize ControlsExtent(const std::vector<TRect>& bounds) {
-  TSize extent{0, 0};
-  for (const TRect& b : bounds) {
+Size ControlsExtent(const std::vector<Rect>& bounds) {
+  Size extent{0, 0};
+  for (const Rect& b : bounds) {
     extent = {std::max(extent.width, b.Right()), std::max(extent.height, b.Bottom())};
   }
   return extent;
@@ -49,7 +49,7 @@ MessageBoxSpacing ComputeMessageBoxSpacing(int alphabetWidth, int lineHeight, in
 
 int MessageTextWrapWidth(int screenWidth) { return screenWidth / 2; }
 
-MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, TSize textBlock) {
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, Size textBlock) {
   MessageBoxLayout layout;
   const int clientWidth = std::max(textBlock.width, s.buttonWidth) + 2 * s.hMargin;
   const int clientHeight = textBlock.height + s.gap + s.buttonHeight + 2 * s.vMargin;
@@ -60,7 +60,7 @@ MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& s, TSize textBlock) {
   return layout;
 }
 
-TPoint CentreOnScreen(const TRect& screen, TSize boxSize) {
+Point CentreOnScreen(const Rect& screen, Size boxSize) {
   const int x = std::max(0, (screen.width - boxSize.width) / 2);
   const int y = std::max(0, (screen.height - boxSize.height) / 2);
   return {screen.x + x, screen.y + y};

@@ -22,12 +22,12 @@ int ScaleFontHeight(int height, int pixelsPerInch);
 
 // A control's bounds scaled by numerator / denominator: each edge is scaled and
 // rounded, and the width and height are the differences of the scaled edges.
-TRect ScaleControlBounds(const TRect& bounds, int numerator, int denominator);
+Rect ScaleControlBounds(const Rect& bounds, int numerator, int denominator);
 
 // The area a window's controls occupy, from the client area's origin to the
 // furthest right and bottom edge: what the scroll range covers, so that scroll
 // bars appear when the client area is made smaller.
-TSize ControlsExtent(const std::vector<TRect>& bounds);
+Size ControlsExtent(const std::vector<Rect>& bounds);
 
 // ---- The message box ------------------------------------------------------------
 
@@ -52,14 +52,14 @@ inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopq
 int MessageTextWrapWidth(int screenWidth);
 
 struct MessageBoxLayout {
-  TSize clientSize;
-  TRect textRect;
-  TRect buttonRect;
+  Size clientSize;
+  Rect textRect;
+  Rect buttonRect;
 };
 
 // Places the measured text block and the button in the box's client area.
-MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& spacing, TSize textBlock);
+MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& spacing, Size textBlock);
 
 // Top-left corner that centres a box of boxSize on a screen, each coordinate at
 // least the screen's own origin.
-TPoint CentreOnScreen(const TRect& screen, TSize boxSize);
+Point CentreOnScreen(const Rect& screen, Size boxSize);

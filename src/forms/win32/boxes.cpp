@@ -113,7 +113,7 @@ MessageBoxLayout Measure(MessageForm& form) {
   RECT ok{0, 0, 0, 0};
   DrawTextA(dc, kOkCaption, -1, &ok, DT_CALCRECT | DT_SINGLELINE);
   const MessageBoxSpacing spacing = ComputeMessageBoxSpacing(alphabet.cx, alphabet.cy, ok.right);
-  TSize block{0, 0};
+  Size block{0, 0};
   if (!form.text.empty()) {
     RECT r{0, 0, MessageTextWrapWidth(GetSystemMetrics(SM_CXSCREEN)), 0};
     DrawTextA(dc, form.text.c_str(), static_cast<int>(form.text.size()), &r,
@@ -144,9 +144,9 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
 
   RECT outer{0, 0, layout.clientSize.width, layout.clientSize.height};
   AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  const TSize boxSize{outer.right - outer.left, outer.bottom - outer.top};
+  const Size boxSize{outer.right - outer.left, outer.bottom - outer.top};
   const RECT monitor = BoxMonitorRect();
-  const TPoint corner = CentreOnScreen(
+  const Point corner = CentreOnScreen(
       {monitor.left, monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top},
       boxSize);
 
@@ -159,7 +159,7 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
                               GetModuleHandleA(nullptr), &form);
   if (form.hwnd == nullptr) throw Exception("Error creating window TMessageForm");
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  const TRect& b = layout.buttonRect;
+  const Rect& b = layout.buttonRect;
   form.okButton = CreateWindowExA(
       0, "BUTTON", kOkCaption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.x, b.y,
       b.width, b.height, form.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance,

@@ -7,8 +7,8 @@
 
 namespace {
 
-using Key = TButtonKey;
-using Action = TButtonKeyAction;
+using Key = ButtonKey;
+using Action = ButtonAction;
 
 TEST(ButtonKeys, EnterClicksAndTheArrowsAndTabMoveTheFocus) {
   struct Case {
@@ -39,15 +39,15 @@ TEST(ButtonKeys, EnterClicksAndTheArrowsAndTabMoveTheFocus) {
 }
 
 TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
-  const std::pair<int, TWindowState> cases[] = {
-      {0, TWindowState::wsNormal},     // hide
-      {1, TWindowState::wsNormal},     // show normal
-      {2, TWindowState::wsNormal},     // show minimised (activated)
-      {3, TWindowState::wsMaximized},  // show maximised
-      {6, TWindowState::wsNormal},     // minimise
-      {7, TWindowState::wsMinimized},  // show minimised without activating
-      {10, TWindowState::wsNormal},    // the default
-      {-1, TWindowState::wsNormal},    // none known
+  const std::pair<int, WindowState> cases[] = {
+      {0, WindowState::Normal},     // hide
+      {1, WindowState::Normal},     // show normal
+      {2, WindowState::Normal},     // show minimised (activated)
+      {3, WindowState::Maximized},  // show maximised
+      {6, WindowState::Normal},     // minimise
+      {7, WindowState::Minimized},  // show minimised without activating
+      {10, WindowState::Normal},    // the default
+      {-1, WindowState::Normal},    // none known
   };
   for (const auto& [command, state] : cases) EXPECT_EQ(StartWindowState(command), state) << command;
 }

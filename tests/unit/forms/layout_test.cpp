@@ -47,9 +47,9 @@ TEST(Density, FontHeightFollowsTheScreen) {
 
 TEST(Density, ControlEdgesScaledThenDifferenced) {
   struct Case {
-    TRect in;
+    Rect in;
     int num, den;
-    TRect out;
+    Rect out;
   } const cases[] = {
       {{16, 8, 75, 25}, 13, 13, {16, 8, 75, 25}},
       {{16, 8, 75, 25}, 16, 13, {20, 10, 92, 31}},
@@ -94,9 +94,9 @@ TEST(MessageBoxLayout, SpacingFromTheFont) {
 TEST(MessageBoxLayout, PlacesTextAndButton) {
   const MessageBoxSpacing s = ComputeMessageBoxSpacing(312, 13, 15);
   struct Case {
-    TSize text;
-    TSize client;
-    TRect textRect, buttonRect;
+    Size text;
+    Size client;
+    Rect textRect, buttonRect;
   } const cases[] = {
       // Text narrower than the button: the button sets the width.
       {{40, 13}, {99, 78}, {12, 13, 40, 13}, {12, 42, 75, 23}},
@@ -117,9 +117,9 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
   EXPECT_EQ(MessageTextWrapWidth(1023), 511);
   struct Case {
     const char* name;
-    TRect screen;
-    TSize box;
-    TPoint corner;
+    Rect screen;
+    Size box;
+    Point corner;
   } const cases[] = {
       {"primary screen", {0, 0, 1024, 768}, {101, 80}, {461, 344}},
       {"second screen", {1024, 0, 800, 600}, {100, 100}, {1374, 250}},
@@ -133,8 +133,8 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
 TEST(ControlExtent, ReachesTheFurthestRightAndBottomEdges) {
   struct Case {
     const char* name;
-    std::vector<TRect> bounds;
-    TSize extent;
+    std::vector<Rect> bounds;
+    Size extent;
   } const cases[] = {
       {"no controls", {}, {0, 0}},
       {"the two buttons of Form1", {{16, 8, 75, 25}, {104, 8, 75, 25}}, {179, 33}},
