@@ -1,9 +1,9 @@
+#include "core/system.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
-
-#include "core/system.h"
 
 std::string ReadableTypeName(const std::type_info& type) {
   int status = 0;

@@ -1,5 +1,3 @@
-#include "core/system.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +9,7 @@
 
 #include "core/codepage.h"
 #include "core/path.h"
+#include "core/system.h"
 
 namespace {
 
@@ -37,9 +36,7 @@ std::string ReadProgramPath() {
   }
 }
 
-std::string ProgramPathInAnsi() {
-  return Utf8ToAnsi(ReadProgramPath());
-}
+std::string ProgramPathInAnsi() { return Utf8ToAnsi(ReadProgramPath()); }
 
 int StartShowCommand() { return 1; }
 

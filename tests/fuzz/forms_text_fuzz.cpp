@@ -191,7 +191,7 @@ void CheckLayout(FuzzedDataProvider& input) {
   if (spacing.buttonWidth < okWidth + 8) Fail("a button narrower than its caption");
   const int screenWidth = input.ConsumeIntegralInRange(1, 16384);
   const Size text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
-                   input.ConsumeIntegralInRange(0, 1 << 20)};
+                  input.ConsumeIntegralInRange(0, 1 << 20)};
   const MessageBoxLayout layout = LayOutMessageBox(spacing, text);
   const Rect client{0, 0, layout.clientSize.width, layout.clientSize.height};
   if (layout.textRect.Dimensions() != text || !Inside(layout.textRect, client) ||
@@ -203,10 +203,10 @@ void CheckLayout(FuzzedDataProvider& input) {
   if (leftGap - rightGap > 1 || rightGap - leftGap > 1) Fail("the button is not centred");
 
   const Rect screen{input.ConsumeIntegralInRange(-32768, 32767),
-                     input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
-                     input.ConsumeIntegralInRange(1, 16384)};
+                    input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
+                    input.ConsumeIntegralInRange(1, 16384)};
   const Size box{input.ConsumeIntegralInRange(0, 1 << 20),
-                  input.ConsumeIntegralInRange(0, 1 << 20)};
+                 input.ConsumeIntegralInRange(0, 1 << 20)};
   const Point at = CentreOnScreen(screen, box);
   if (at.x < screen.x || at.y < screen.y) Fail("a box left of or above its screen");
   const Rect placed{at.x, at.y, box.width, box.height};

@@ -16,9 +16,9 @@
 #include "Unit1.h"
 #include "core/exception.h"
 #include "forms/application.h"
+#include "forms/boxes.h"
 #include "forms/errors.h"
 #include "forms/qt/form.h"
-#include "forms/boxes.h"
 #include "modal_helpers.h"
 
 namespace {

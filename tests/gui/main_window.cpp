@@ -14,8 +14,8 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/qt/button.h"
-#include "forms/rules/layout.h"
 #include "forms/qt/form.h"
+#include "forms/rules/layout.h"
 #include "modal_helpers.h"
 
 namespace {

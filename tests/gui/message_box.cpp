@@ -13,9 +13,9 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/boxes.h"
+#include "forms/errors.h"
 #include "forms/qt/boxes.h"
 #include "forms/qt/text.h"
-#include "forms/errors.h"
 #include "modal_helpers.h"
 
 namespace {
@@ -153,8 +153,8 @@ class MessageBoxTest : public QObject {
 
   void bytesAreWindows1252() {
     MessageForm box(Application->Title(),
-                     "Zak\xB3"
-                     "ad \x80");
+                    "Zak\xB3"
+                    "ad \x80");
     QCOMPARE(box.TextLabel()->Text(), QString::fromUtf8("Zak\u00B3ad \u20AC"));
   }
 

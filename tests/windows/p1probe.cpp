@@ -38,8 +38,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/rules/text.h"
 #include "forms/rules/layout.h"
+#include "forms/rules/text.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ int Layout(HWND box, const std::string& text) {
   GetWindowRect(box, &outer);
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   const Point centred = CentreOnScreen({0, 0, screenW, screenH},
-                                        {outer.right - outer.left, outer.bottom - outer.top});
+                                       {outer.right - outer.left, outer.bottom - outer.top});
   std::printf("client %ldx%ld expected %dx%d\n", client.right, client.bottom,
               expected.clientSize.width, expected.clientSize.height);
   std::printf("button %ld,%ld %ldx%ld expected %d,%d %dx%d\n", b.left, b.top, b.right - b.left,

@@ -201,7 +201,7 @@ void BoxCentring::Centre() {
   centredFrameSize_ = box_.frameGeometry().size();
   const QRect area = screen->geometry();
   const Point corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
-                                       {centredFrameSize_.width(), centredFrameSize_.height()});
+                                      {centredFrameSize_.width(), centredFrameSize_.height()});
   box_.move(corner.x, corner.y);
 }
 

@@ -1,5 +1,3 @@
-#include "forms/errors.h"
-
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -9,6 +7,7 @@
 
 #include "core/system.h"
 #include "forms/backend.h"
+#include "forms/errors.h"
 #include "forms/qt/text.h"
 #include "forms/rules/text.h"
 

@@ -1,10 +1,11 @@
+#include "forms/boxes.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "core/exception.h"
 #include "forms/backend.h"
-#include "forms/boxes.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
 #include "forms/win32/support.h"

@@ -1,8 +1,7 @@
-#include "forms/errors.h"
-
 #include <windows.h>
 
 #include "forms/backend.h"
+#include "forms/errors.h"
 
 void InstallFatalMessageHandler() {
   // The system shows no box of its own for a missing disk or a failed load.

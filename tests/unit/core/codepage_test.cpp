@@ -108,8 +108,8 @@ TEST(CodePage, Utf8InWindows1252) {
       {"\xE2\x82"
        "A",
        "??A"},
-      {"\xC0\x80", "??"},          // an overlong form
-      {"\xED\xA0\x80", "???"},     // a surrogate
+      {"\xC0\x80", "??"},            // an overlong form
+      {"\xED\xA0\x80", "???"},       // a surrogate
       {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
       {"\xEF\xBB\xBF"
        "bom\xEF\xBB\xBF",

@@ -1,9 +1,9 @@
 // The keys a window's buttons react to on both window toolkits, and the state the
 // main window starts in.
 
-#include <gtest/gtest.h>
-
 #include "forms/rules/keys.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

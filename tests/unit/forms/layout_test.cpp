@@ -1,9 +1,10 @@
+#include "forms/rules/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "forms/form.h"
-#include "forms/rules/layout.h"
 
 namespace {
 

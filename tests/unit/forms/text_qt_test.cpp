@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "forms/qt/text.h"
-
 #include <random>
+
+#include "forms/qt/text.h"
 
 namespace {
 
@@ -32,13 +32,19 @@ TEST(CodePage, ShownTextEndsAtZeroByteAndBreaksAtLineEnds) {
 // Linux file names reach the program as UTF-8 and are kept in Windows-1252: the
 // program's own decoding gives what Qt's does, byte for byte.
 TEST(CodePage, Utf8DecodedAsQtDecodesIt) {
-  std::vector<std::string> cases = {"\xC3", "\xE2\x82", "\xE2\x82"
-                                    "A", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+  std::vector<std::string> cases = {"\xC3",
+                                    "\xE2\x82",
+                                    "\xE2\x82"
+                                    "A",
+                                    "\xC0\x80",
+                                    "\xED\xA0\x80",
+                                    "\xF4\x90\x80\x80",
                                     "\xEF\xBB\xBF"
-                                    "bom", "a\xFF"
+                                    "bom",
+                                    "a\xFF"
                                     "b"};
   std::mt19937 random(1252);
-  const unsigned char pieces[] = {'a', 0x80, 0xBF, 0xC2, 0xC3, 0xE2, 0x82, 0xAC,
+  const unsigned char pieces[] = {'a',  0x80, 0xBF, 0xC2, 0xC3, 0xE2, 0x82, 0xAC,
                                   0xED, 0xA0, 0xF0, 0x9F, 0xF4, 0x90, 0xFF, 0xC0};
   for (int i = 0; i < 2000; ++i) {
     std::string text;
