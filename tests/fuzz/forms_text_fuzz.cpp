@@ -147,6 +147,11 @@ void CheckMulDivRound(int a, int b, int c) {
 
 void CheckCodePage(std::string_view bytes) {
   if (QStringToAnsi(AnsiToQString(bytes)) != bytes) Fail("a byte does not decode and encode back");
+  // A Linux file name, taken as UTF-8, is kept in Windows-1252 as Qt would decode it.
+  if (Utf8ToWindows1252(bytes) !=
+      QStringToAnsi(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+    Fail("UTF-8 decodes otherwise than Qt decodes it");
+  }
   const std::string_view shown = UpToZeroByte(bytes);
   if (bytes.substr(0, shown.size()) != shown || shown.find('\0') != std::string_view::npos ||
       (shown.size() < bytes.size() && bytes[shown.size()] != '\0')) {
