@@ -29,6 +29,10 @@ std::string ModuleFileName(const void* address);
 // system has none).
 int StartShowCommand();
 
+// From here on the system shows no box of its own for a missing disk or a failed
+// load (Windows); nothing to do elsewhere.
+void SuppressSystemFailureBoxes();
+
 #ifndef _WIN32
 // The system's request to end the program (SIGTERM): a descriptor that becomes
 // readable when it comes. Installed once per process; -1 when it cannot be set up.

@@ -40,6 +40,8 @@ std::string ProgramPathInAnsi() { return Utf8ToAnsi(ReadProgramPath()); }
 
 int StartShowCommand() { return 1; }
 
+void SuppressSystemFailureBoxes() {}
+
 std::string ModuleFileName(const void* address) {
   Dl_info info{};
   std::string native;

@@ -41,6 +41,8 @@ int StartShowCommand() {
   return (info.dwFlags & STARTF_USESHOWWINDOW) != 0 ? info.wShowWindow : SW_SHOWNORMAL;
 }
 
+void SuppressSystemFailureBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
 std::string ModuleFileName(const void* address) {
   HMODULE module = nullptr;
   if (address == nullptr || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -106,8 +106,9 @@ void CancelMouseCapture();
 
 // ---- Start-up (forms/errors.cpp) ----------------------------------------------
 
-// See forms/errors.h: the toolkit's fatal messages end the program with status 1.
-void InstallFatalMessageHandler();
+// See InstallFatalMessageHandler() in forms/errors.h: the toolkit's fatal
+// messages end the program with status 1 (nothing to do where it has none).
+void InstallToolkitFatalHandler();
 
 // Shows the "Application Error" text of a failed start: in the box when a screen
 // is open, on standard error otherwise.

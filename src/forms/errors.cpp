@@ -62,6 +62,11 @@ void ShowErrorBox(std::string_view message) {
 
 void ShowApplicationErrorBox(const std::string& text) { ShowStopBox("Application Error", text); }
 
+void InstallFatalMessageHandler() {
+  SuppressSystemFailureBoxes();
+  InstallToolkitFatalHandler();
+}
+
 void ReportStartupFailure() {
   const ExceptionInfo info = DescribeCurrentException();
   const void* address = P1_RETURN_ADDRESS();

@@ -34,7 +34,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-void InstallFatalMessageHandler() { g_previousHandler = qInstallMessageHandler(OnToolkitMessage); }
+void InstallToolkitFatalHandler() { g_previousHandler = qInstallMessageHandler(OnToolkitMessage); }
 
 void ShowStartupFailure(const std::string& text) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&

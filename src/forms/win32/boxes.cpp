@@ -6,6 +6,7 @@
 
 #include "core/exception.h"
 #include "forms/backend.h"
+#include "forms/errors.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
 #include "forms/win32/support.h"
@@ -239,3 +240,10 @@ void ShowStopBox(const std::string& caption, const std::string& text) {
 }
 
 void CancelMouseCapture() { ReleaseCapture(); }
+
+// ---- Start-up ----------------------------------------------------------------------
+
+// The window library has no fatal messages of its own.
+void InstallToolkitFatalHandler() {}
+
+void ShowStartupFailure(const std::string& text) { ShowApplicationErrorBox(text); }
