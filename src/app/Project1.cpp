@@ -4,7 +4,7 @@
 #include "MainIcon.h"
 #include "Unit1.h"
 #include "forms/application.h"
-#include "forms/startup.h"
+#include "forms/errors.h"
 #include "urldownload/download_child.h"
 
 // The connection tester: one window with the buttons "Metoda 1" and "Metoda 2".

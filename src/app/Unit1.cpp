@@ -3,7 +3,7 @@
 #include "connectivity/method1.h"
 #include "connectivity/method2.h"
 #include "forms/application.h"
-#include "forms/message_box.h"
+#include "forms/boxes.h"
 
 TForm1* Form1 = nullptr;
 

@@ -1,7 +1,7 @@
 #include "connectivity/method1.h"
 
 #include "build_config.h"
-#include "core/path_parts.h"
+#include "core/path.h"
 #include "urldownload/url_download.h"
 
 namespace {

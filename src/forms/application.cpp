@@ -1,9 +1,22 @@
 #include "forms/application.h"
 
-#include "forms/application_title.h"
+#include "core/codepage.h"
+#include "core/path.h"
+#include "core/system.h"
 #include "forms/backend.h"
+#include "forms/rules/text.h"
 
 TApplication* Application = nullptr;
+
+std::string ProgramTitle() {
+  return DeriveApplicationTitle(ProgramPathInAnsi(), kPathDelimiters, IsSystemLeadByte,
+                                SystemCharLower);
+}
+
+const std::string& ApplicationTitle() {
+  static const std::string title = ProgramTitle();
+  return title;
+}
 
 TApplication::TApplication() : peer_(MakePeer(*this)), startShowCommand_(StartShowCommand) {
   Application = this;
@@ -26,7 +39,7 @@ void TApplication::EndNow() {
 
 void TApplication::Run() {
   if (mainForm_ == nullptr || terminated_) return;
-  const TWindowState state = StartWindowState(startShowCommand_());
+  const WindowState state = StartWindowState(startShowCommand_());
   PrepareMainWindow(*peer_, *mainForm_, state);
   mainForm_->ShowInState(state);
   RunEventLoop(*peer_, terminated_);

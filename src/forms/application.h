@@ -82,3 +82,10 @@ class TApplication {
 
 // The program's application object, or null before it exists and after its end.
 extern TApplication* Application;
+
+// The application title, derived once from the running program's file name: it
+// labels the taskbar entry and captions both boxes.
+const std::string& ApplicationTitle();
+
+// The title derived from the program's file name now.
+std::string ProgramTitle();

@@ -4,52 +4,19 @@
 // defines, and all that the shared code (forms/*.cpp) asks of it. A backend is the
 // folder whose files define these functions: forms/qt/ (Qt 6, Linux) and
 // forms/win32/ (user32/gdi32, Windows). The pure rules in forms/rules/ ask
-// nothing of a backend.
+// nothing of a backend; what the operating system itself tells the program (its
+// path, the module at an address, its start show command) is core/system.h.
 
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "forms/application.h"
 #include "forms/button.h"
 #include "forms/form.h"
 #include "forms/geometry.h"
-#include "forms/rules/start_request.h"
+#include "forms/rules/keys.h"
 #include "forms/rules/stored_description.h"
-
-// ---- The operating system and the compiler ------------------------------------
-
-// The address the calling function will return to, which tells the module that
-// called it. A macro: it must expand inside that function.
-#define P1_RETURN_ADDRESS() __builtin_return_address(0)
-
-// The readable name of a type, demangled where the runtime can. (Both builds use
-// the GNU C++ runtime: defined once, in forms/gnu_runtime.cpp.)
-std::string ReadableTypeName(const std::type_info& type);
-
-// The type of the exception being handled; nullptr when there is none or the
-// runtime cannot tell. (forms/gnu_runtime.cpp.)
-const std::type_info* CurrentExceptionType();
-
-// Lower-cases one single-byte character of the ANSI code page.
-unsigned char AnsiCharLower(unsigned char c);
-
-// The full path of the running program's executable file, read anew on every
-// call, as the file system spells it (bytes, not converted); empty when the
-// system cannot tell.
-std::string ReadProgramPath();
-
-// The same path in the program's ANSI code page.
-std::string ProgramPathInAnsi();
-
-// The show command the program was started with (kShowNormal where the system
-// has none).
-int StartShowCommand();
-
-// The file name, without folder, of the module (executable or shared library)
-// that holds address, in the ANSI code page; the executable's name when unknown.
-std::string ModuleFileName(const void* address);
 
 // ---- The application object (forms/application.cpp) ---------------------------
 
@@ -69,7 +36,7 @@ void HideForEnd(TApplication::Peer& peer, const std::vector<TForm*>& forms);
 
 // Readies the main window for its first showing in state (Windows: the taskbar
 // entry shows, the window gets the program icon).
-void PrepareMainWindow(TApplication::Peer& peer, TForm& main, TWindowState state);
+void PrepareMainWindow(TApplication::Peer& peer, TForm& main, WindowState state);
 
 // Runs the event loop until the program is told to end or terminated is set.
 void RunEventLoop(TApplication::Peer& peer, const bool& terminated);
@@ -108,9 +75,9 @@ void SetTabOrder(TForm::Peer& window, const std::vector<TButton*>& inTabOrder);
 
 // Ends the building: the scroll range covers extent (the controls' area), the
 // window has its stored outer size.
-void FinishLayout(TForm::Peer& window, TSize extent);
+void FinishLayout(TForm::Peer& window, Size extent);
 
-void ShowFormWindow(TForm::Peer& window, TWindowState state);
+void ShowFormWindow(TForm::Peer& window, WindowState state);
 // As the window's close button would.
 void CloseFormWindow(TForm::Peer& window);
 
@@ -121,10 +88,10 @@ void DestroyPeer(TButton::Peer* peer) noexcept;
 
 // The caption as shown: UTF-8, every "&" already doubled.
 void ShowButtonCaption(TButton::Peer& button, const std::string& shown);
-TRect ButtonBounds(const TButton::Peer& button);
-void SetButtonBounds(TButton::Peer& button, const TRect& bounds);
+Rect ButtonBounds(const TButton::Peer& button);
+void SetButtonBounds(TButton::Peer& button, const Rect& bounds);
 
-// ---- The boxes (forms/error_box.cpp, forms/message_box.cpp) -------------------
+// ---- The boxes (forms/errors.cpp, forms/boxes.cpp) ------------------------------
 
 // The message box (see ShowMessageBox) with this caption and text (ANSI, no zero
 // byte); returns when it is closed.
@@ -137,10 +104,11 @@ void ShowStopBox(const std::string& caption, const std::string& text);
 // Cancels a mouse capture in force (a button held down, say).
 void CancelMouseCapture();
 
-// ---- Start-up (forms/startup.cpp) ---------------------------------------------
+// ---- Start-up (forms/errors.cpp) ----------------------------------------------
 
-// See forms/startup.h: the toolkit's fatal messages end the program with status 1.
-void InstallFatalMessageHandler();
+// See InstallFatalMessageHandler() in forms/errors.h: the toolkit's fatal
+// messages end the program with status 1 (nothing to do where it has none).
+void InstallToolkitFatalHandler();
 
 // Shows the "Application Error" text of a failed start: in the box when a screen
 // is open, on standard error otherwise.

@@ -1,8 +1,8 @@
 #include "forms/button.h"
 
 #include "forms/backend.h"
-#include "forms/dispatch.h"
-#include "forms/rules/button_caption.h"
+#include "forms/errors.h"
+#include "forms/rules/text.h"
 
 TButton::TButton() : peer_(MakePeer(*this)) {}
 
@@ -15,9 +15,9 @@ void TButton::SetCaption(const std::string& caption) {
   ShowButtonCaption(*peer_, CaptionWithoutAccelerator(caption));
 }
 
-TRect TButton::Bounds() const { return ButtonBounds(*peer_); }
+Rect TButton::Bounds() const { return ButtonBounds(*peer_); }
 
-void TButton::SetBounds(const TRect& bounds) { SetButtonBounds(*peer_, bounds); }
+void TButton::SetBounds(const Rect& bounds) { SetButtonBounds(*peer_, bounds); }
 
 void TButton::Click() {
   DispatchEvent(this, [this] {

@@ -39,8 +39,8 @@ class TButton : public TObject {
   void SetCaption(const std::string& caption);
 
   // Place and size in the parent's client area.
-  TRect Bounds() const;
-  void SetBounds(const TRect& bounds);
+  Rect Bounds() const;
+  void SetBounds(const Rect& bounds);
 
   // Runs OnClick as a click on the button would.
   void Click();

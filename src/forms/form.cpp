@@ -4,8 +4,7 @@
 
 #include "core/exception.h"
 #include "forms/backend.h"
-#include "forms/rules/control_extent.h"
-#include "forms/rules/density.h"
+#include "forms/rules/layout.h"
 #include "forms/rules/stored_description.h"
 
 namespace {
@@ -28,11 +27,11 @@ std::string LoadStoredDescription(const std::string& name) {
   return std::move(*text);
 }
 
-TSystemColour DescribedColour(const std::string& name) {
-  if (name == "clBtnFace") return TSystemColour::BtnFace;
-  if (name == "clBtnText") return TSystemColour::BtnText;
-  if (name == "clWindow") return TSystemColour::Window;
-  if (name == "clWindowText") return TSystemColour::WindowText;
+SystemColour DescribedColour(const std::string& name) {
+  if (name == "clBtnFace") return SystemColour::BtnFace;
+  if (name == "clBtnText") return SystemColour::BtnText;
+  if (name == "clWindow") return SystemColour::Window;
+  if (name == "clWindowText") return SystemColour::WindowText;
   throw Exception("Invalid property value: " + name);
 }
 
@@ -40,7 +39,7 @@ TForm::TForm() : peer_(MakePeer(*this)) {}
 
 TForm::~TForm() { controls_.clear(); }  // the controls go before the window
 
-void TForm::ShowInState(TWindowState state) { ShowFormWindow(*peer_, state); }
+void TForm::ShowInState(WindowState state) { ShowFormWindow(*peer_, state); }
 
 void TForm::Close() { CloseFormWindow(*peer_); }
 
@@ -103,7 +102,7 @@ void TForm::Build(const FormDescription& description) {
   std::vector<TButton*> inTabOrder;
   for (const auto& entry : order) inTabOrder.push_back(entry.second);
   SetTabOrder(*peer_, inTabOrder);
-  std::vector<TRect> bounds;
+  std::vector<Rect> bounds;
   for (const TButton* button : buttons) bounds.push_back(button->Bounds());
   FinishLayout(*peer_, ControlsExtent(bounds));
 }

@@ -9,7 +9,7 @@
 
 #include "forms/button.h"
 #include "forms/peer.h"
-#include "forms/rules/start_request.h"
+#include "forms/rules/keys.h"
 
 struct FormDescription;
 
@@ -30,7 +30,7 @@ class TForm : public TObject {
   TForm& operator=(const TForm&) = delete;
 
   // Shows the window in the given state (the start request).
-  void ShowInState(TWindowState state);
+  void ShowInState(WindowState state);
 
   // Closes the window, as its close button would.
   void Close();
@@ -70,8 +70,8 @@ void SetScreenPixelsPerInchForTesting(int pixelsPerInch);  // 0 restores the scr
 
 // The system colours a description may name ("clBtnFace", "clBtnText", "clWindow",
 // "clWindowText"); throws Exception "Invalid property value: <name>" for others.
-enum class TSystemColour { BtnFace, BtnText, Window, WindowText };
-TSystemColour DescribedColour(const std::string& name);
+enum class SystemColour { BtnFace, BtnText, Window, WindowText };
+SystemColour DescribedColour(const std::string& name);
 
 // The stored description kept with the program under name, as text; throws
 // Exception when there is none.

@@ -2,27 +2,27 @@
 
 // Screen geometry in whole pixels, the same on every window toolkit.
 
-struct TPoint {
+struct Point {
   int x = 0;
   int y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
+  friend bool operator==(const Point&, const Point&) = default;
 };
 
-struct TSize {
+struct Size {
   int width = 0;
   int height = 0;
-  friend bool operator==(const TSize&, const TSize&) = default;
+  friend bool operator==(const Size&, const Size&) = default;
 };
 
 // A rectangle by its top-left corner and its size.
-struct TRect {
+struct Rect {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
   int Right() const { return x + width; }    // one past the last column
   int Bottom() const { return y + height; }  // one past the last row
-  TPoint TopLeft() const { return {x, y}; }
-  TSize Size() const { return {width, height}; }
-  friend bool operator==(const TRect&, const TRect&) = default;
+  Point TopLeft() const { return {x, y}; }
+  Size Dimensions() const { return {width, height}; }
+  friend bool operator==(const Rect&, const Rect&) = default;
 };

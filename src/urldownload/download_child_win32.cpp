@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/path_parts.h"
+#include "core/path.h"
 #include "urldownload/child_messages.h"
 #include "urldownload/download_child.h"
 #include "urldownload/platform.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <string_view>
 
-#include "core/path_parts.h"
+#include "core/path.h"
 #include "urldownload/platform.h"
 
 namespace urldownload {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
+#include "core/codepage.h"
+#include "core/path.h"
 #include "urldownload/disk_reserve.h"
 
 namespace urldownload {

@@ -13,16 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mbcs.h"
-#include "core/path_delimiters.h"
-#include "core/path_parts.h"
-#include "forms/qt/codepage.h"
-#include "forms/rules/arithmetic.h"
-#include "forms/rules/codepage.h"
-#include "forms/rules/density.h"
-#include "forms/rules/error_text.h"
-#include "forms/rules/message_box_layout.h"
-#include "forms/rules/title.h"
+#include "core/codepage.h"
+#include "core/path.h"
+#include "forms/qt/text.h"
+#include "forms/rules/layout.h"
+#include "forms/rules/text.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -152,6 +147,11 @@ void CheckMulDivRound(int a, int b, int c) {
 
 void CheckCodePage(std::string_view bytes) {
   if (QStringToAnsi(AnsiToQString(bytes)) != bytes) Fail("a byte does not decode and encode back");
+  // A Linux file name, taken as UTF-8, is kept in Windows-1252 as Qt would decode it.
+  if (Utf8ToWindows1252(bytes) !=
+      QStringToAnsi(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+    Fail("UTF-8 decodes otherwise than Qt decodes it");
+  }
   const std::string_view shown = UpToZeroByte(bytes);
   if (bytes.substr(0, shown.size()) != shown || shown.find('\0') != std::string_view::npos ||
       (shown.size() < bytes.size() && bytes[shown.size()] != '\0')) {
@@ -163,7 +163,7 @@ void CheckCodePage(std::string_view bytes) {
   }
 }
 
-bool Inside(const TRect& inner, const TRect& outer) {
+bool Inside(const Rect& inner, const Rect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
          inner.Bottom() <= outer.Bottom();
 }
@@ -178,7 +178,7 @@ void CheckLayout(FuzzedDataProvider& input) {
     Fail("a font height changed its sign");
   }
 
-  TRect bounds;
+  Rect bounds;
   bounds.x = input.ConsumeIntegralInRange(-20000, 20000);
   bounds.y = input.ConsumeIntegralInRange(-20000, 20000);
   bounds.width = input.ConsumeIntegralInRange(0, 20000);
@@ -186,7 +186,7 @@ void CheckLayout(FuzzedDataProvider& input) {
   if (ScaleControlBounds(bounds, pixelsPerInch, pixelsPerInch) != bounds) {
     Fail("bounds scaled by 1 changed");
   }
-  const TRect scaled = ScaleControlBounds(bounds, pixelsPerInch, kDesignPixelsPerInch);
+  const Rect scaled = ScaleControlBounds(bounds, pixelsPerInch, kDesignPixelsPerInch);
   if (scaled.width < 0 || scaled.height < 0) Fail("scaled bounds of negative size");
 
   const int alphabetWidth = input.ConsumeIntegralInRange(0, 52 * 200);
@@ -195,11 +195,11 @@ void CheckLayout(FuzzedDataProvider& input) {
   const MessageBoxSpacing spacing = ComputeMessageBoxSpacing(alphabetWidth, lineHeight, okWidth);
   if (spacing.buttonWidth < okWidth + 8) Fail("a button narrower than its caption");
   const int screenWidth = input.ConsumeIntegralInRange(1, 16384);
-  const TSize text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
-                   input.ConsumeIntegralInRange(0, 1 << 20)};
+  const Size text{input.ConsumeIntegralInRange(0, MessageTextWrapWidth(screenWidth)),
+                  input.ConsumeIntegralInRange(0, 1 << 20)};
   const MessageBoxLayout layout = LayOutMessageBox(spacing, text);
-  const TRect client{0, 0, layout.clientSize.width, layout.clientSize.height};
-  if (layout.textRect.Size() != text || !Inside(layout.textRect, client) ||
+  const Rect client{0, 0, layout.clientSize.width, layout.clientSize.height};
+  if (layout.textRect.Dimensions() != text || !Inside(layout.textRect, client) ||
       !Inside(layout.buttonRect, client) || layout.buttonRect.y < layout.textRect.Bottom()) {
     Fail("the text and the button do not fit the box one above the other");
   }
@@ -207,14 +207,14 @@ void CheckLayout(FuzzedDataProvider& input) {
   const int rightGap = client.Right() - layout.buttonRect.Right();
   if (leftGap - rightGap > 1 || rightGap - leftGap > 1) Fail("the button is not centred");
 
-  const TRect screen{input.ConsumeIntegralInRange(-32768, 32767),
-                     input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
-                     input.ConsumeIntegralInRange(1, 16384)};
-  const TSize box{input.ConsumeIntegralInRange(0, 1 << 20),
-                  input.ConsumeIntegralInRange(0, 1 << 20)};
-  const TPoint at = CentreOnScreen(screen, box);
+  const Rect screen{input.ConsumeIntegralInRange(-32768, 32767),
+                    input.ConsumeIntegralInRange(-32768, 32767), screenWidth,
+                    input.ConsumeIntegralInRange(1, 16384)};
+  const Size box{input.ConsumeIntegralInRange(0, 1 << 20),
+                 input.ConsumeIntegralInRange(0, 1 << 20)};
+  const Point at = CentreOnScreen(screen, box);
   if (at.x < screen.x || at.y < screen.y) Fail("a box left of or above its screen");
-  const TRect placed{at.x, at.y, box.width, box.height};
+  const Rect placed{at.x, at.y, box.width, box.height};
   if (box.width <= screen.width && box.height <= screen.height && !Inside(placed, screen)) {
     Fail("a box that fits is not on its screen");
   }

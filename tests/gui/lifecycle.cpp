@@ -16,10 +16,9 @@
 #include "Unit1.h"
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/dispatch.h"
+#include "forms/boxes.h"
+#include "forms/errors.h"
 #include "forms/qt/form.h"
-#include "forms/message_box.h"
-#include "forms/startup.h"
 #include "modal_helpers.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "core/exception.h"
 #include "forms/application.h"
 #include "forms/qt/button.h"
-#include "forms/rules/density.h"
 #include "forms/qt/form.h"
+#include "forms/rules/layout.h"
 #include "modal_helpers.h"
 
 namespace {
@@ -26,7 +26,7 @@ P1_DECLARE_EXCEPTION(EReadTimeoutForTest, Exception);
 QWidget* W(const TForm& form) { return QtWidget(form); }
 QPushButton* W(const TButton* button) { return QtWidget(*button); }
 
-QRect Q(const TRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+QRect Q(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 // The window with its click handlers replaced by counters, so no test needs the
 // network.
@@ -201,8 +201,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(W(form)->font().pixelSize(), pixelSize);
     const int measured = QFontMetrics(W(form)->font()).height();
     const int scale = dpi == 96 ? 13 : measured;
-    QCOMPARE(W(form.Button1)->geometry(), Q(ScaleControlBounds(TRect{16, 8, 75, 25}, scale, 13)));
-    QCOMPARE(W(form.Button2)->geometry(), Q(ScaleControlBounds(TRect{104, 8, 75, 25}, scale, 13)));
+    QCOMPARE(W(form.Button1)->geometry(), Q(ScaleControlBounds(Rect{16, 8, 75, 25}, scale, 13)));
+    QCOMPARE(W(form.Button2)->geometry(), Q(ScaleControlBounds(Rect{104, 8, 75, 25}, scale, 13)));
     if (dpi > 96) QVERIFY(W(form.Button2)->width() > 75);
     W(form)->show();
     QVERIFY(QTest::qWaitForWindowExposed(W(form)));
@@ -211,13 +211,13 @@ class MainWindowTest : public QObject {
 
   void startRequestSetsTheFirstState() {
     TForm1 maximised;
-    maximised.ShowInState(TWindowState::wsMaximized);
+    maximised.ShowInState(WindowState::Maximized);
     QTRY_VERIFY_WITH_TIMEOUT(W(maximised)->isMaximized(), 3000);
     TForm1 minimised;
-    minimised.ShowInState(TWindowState::wsMinimized);
+    minimised.ShowInState(WindowState::Minimized);
     QTRY_VERIFY_WITH_TIMEOUT(W(minimised)->isMinimized(), 3000);
     TForm1 normal;
-    normal.ShowInState(TWindowState::wsNormal);
+    normal.ShowInState(WindowState::Normal);
     QVERIFY(!W(normal)->isMaximized() && !W(normal)->isMinimized() && W(normal)->isVisible());
   }
 

@@ -12,11 +12,10 @@
 
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/qt/clipboard.h"
-#include "forms/qt/codepage.h"
-#include "forms/dispatch.h"
-#include "forms/error_box.h"
-#include "forms/qt/message_box.h"
+#include "forms/boxes.h"
+#include "forms/errors.h"
+#include "forms/qt/boxes.h"
+#include "forms/qt/text.h"
 #include "modal_helpers.h"
 
 namespace {
@@ -47,7 +46,7 @@ class MessageBoxTest : public QObject {
   void cleanup() { QVERIFY(QApplication::activeModalWidget() == nullptr); }
 
   void showsTextCaptionAndOneDefaultOkButton() {
-    TMessageForm box(Application->Title(), "Dziala");
+    MessageForm box(Application->Title(), "Dziala");
     QCOMPARE(box.windowTitle(), AnsiToQString(Application->Title()));
     QCOMPARE(box.TextLabel()->Text(), QStringLiteral("Dziala"));
     const auto buttons = box.findChildren<QPushButton*>();
@@ -86,7 +85,7 @@ class MessageBoxTest : public QObject {
     QFETCH(int, how);
     bool closed = false;
     WhenModalOpens([how, &closed](QWidget* modal) {
-      auto* box = qobject_cast<TMessageForm*>(modal);
+      auto* box = qobject_cast<MessageForm*>(modal);
       QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
       switch (how) {
         case 0:
@@ -135,10 +134,10 @@ class MessageBoxTest : public QObject {
   }
 
   void ampersandIsAPrefixOnScreenButKeptOnTheClipboard() {
-    TMessageForm prefixed(Application->Title(), "A&B");
-    TMessageForm plain(Application->Title(), "AB");
-    TMessageForm doubled(Application->Title(), "A&&B");
-    const QFontMetrics metrics(TMessageForm::MessageFont());
+    MessageForm prefixed(Application->Title(), "A&B");
+    MessageForm plain(Application->Title(), "AB");
+    MessageForm doubled(Application->Title(), "A&&B");
+    const QFontMetrics metrics(MessageForm::MessageFont());
     QCOMPARE(prefixed.TextLabel()->width(), plain.TextLabel()->width());
     QCOMPARE(doubled.TextLabel()->width(), metrics.horizontalAdvance(QStringLiteral("A&B")));
     QVERIFY(prefixed.ClipboardContent().find("\r\nA&B\r\n") != std::string::npos);
@@ -146,16 +145,16 @@ class MessageBoxTest : public QObject {
   }
 
   void textEndsAtItsFirstZeroByte() {
-    TMessageForm box(Application->Title(), std::string("Dzi\0ala", 7));
+    MessageForm box(Application->Title(), std::string("Dzi\0ala", 7));
     QCOMPARE(box.TextLabel()->Text(), QStringLiteral("Dzi"));
     QCOMPARE(AnsiToQString(box.ClipboardContent()),
              SevenLines(AnsiToQString(Application->Title()), QStringLiteral("Dzi")));
   }
 
   void bytesAreWindows1252() {
-    TMessageForm box(Application->Title(),
-                     "Zak\xB3"
-                     "ad \x80");
+    MessageForm box(Application->Title(),
+                    "Zak\xB3"
+                    "ad \x80");
     QCOMPARE(box.TextLabel()->Text(), QString::fromUtf8("Zak\u00B3ad \u20AC"));
   }
 
@@ -163,7 +162,7 @@ class MessageBoxTest : public QObject {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     std::string text;
     while (text.size() < 2000) text += "Nie dziala ";
-    TMessageForm box(Application->Title(), text);
+    MessageForm box(Application->Title(), text);
     const MessageBoxSpacing& s = box.Spacing();
     QVERIFY(box.width() <= screen.width() / 2 + 2 * s.hMargin);
     QVERIFY(box.TextLabel()->height() >= 3 * s.lineHeight);
@@ -173,17 +172,17 @@ class MessageBoxTest : public QObject {
     QCOMPARE(box.OkButton()->x(), (box.width() - box.OkButton()->width()) / 2);
     // A single word wider than that is not broken.
     const std::string word(1000, 'W');
-    TMessageForm wide(Application->Title(), word);
+    MessageForm wide(Application->Title(), word);
     QVERIFY(wide.width() > screen.width() / 2 + 2 * s.hMargin);
     QCOMPARE(wide.TextLabel()->height(), s.lineHeight);
   }
 
   void lineBreaksAndTabsInTheText() {
-    TMessageForm one(Application->Title(), "x");
-    TMessageForm three(Application->Title(), "x\r\ny\nz");
+    MessageForm one(Application->Title(), "x");
+    MessageForm three(Application->Title(), "x\r\ny\nz");
     QCOMPARE(three.TextLabel()->height(), 3 * one.TextLabel()->height());
-    TMessageForm tabbed(Application->Title(), "a\tb");
-    TMessageForm spaced(Application->Title(), "a b");
+    MessageForm tabbed(Application->Title(), "a\tb");
+    MessageForm spaced(Application->Title(), "a b");
     QVERIFY(tabbed.TextLabel()->width() > spaced.TextLabel()->width());
   }
 

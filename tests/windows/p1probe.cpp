@@ -40,8 +40,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/rules/error_text.h"
-#include "forms/rules/message_box_layout.h"
+#include "forms/rules/layout.h"
+#include "forms/rules/text.h"
 
 namespace {
 
@@ -147,8 +147,8 @@ int Layout(HWND box, const std::string& text) {
   RECT outer;
   GetWindowRect(box, &outer);
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  const TPoint centred = CentreOnScreen({0, 0, screenW, screenH},
-                                        {outer.right - outer.left, outer.bottom - outer.top});
+  const Point centred = CentreOnScreen({0, 0, screenW, screenH},
+                                       {outer.right - outer.left, outer.bottom - outer.top});
   std::printf("client %ldx%ld expected %dx%d\n", client.right, client.bottom,
               expected.clientSize.width, expected.clientSize.height);
   std::printf("button %ld,%ld %ldx%ld expected %d,%d %dx%d\n", b.left, b.top, b.right - b.left,

@@ -6,7 +6,7 @@
 
 #include "core/exception.h"
 #include "forms/application.h"
-#include "forms/startup.h"
+#include "forms/errors.h"
 
 namespace {
 

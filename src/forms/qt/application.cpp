@@ -4,10 +4,9 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include "forms/application_title.h"
+#include "core/system.h"
 #include "forms/backend.h"
-#include "forms/qt/codepage.h"
-#include "forms/qt/platform.h"
+#include "forms/qt/text.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ void HideForEnd(TApplication::Peer&, const std::vector<TForm*>&) {
   }
 }
 
-void PrepareMainWindow(TApplication::Peer&, TForm&, TWindowState) {}
+void PrepareMainWindow(TApplication::Peer&, TForm&, WindowState) {}
 
 void RunEventLoop(TApplication::Peer&, const bool&) { QApplication::exec(); }
 

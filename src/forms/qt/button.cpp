@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "forms/backend.h"
-#include "forms/rules/button_keys.h"
+#include "forms/rules/keys.h"
 
 QtButton::QtButton(TButton& owner) : owner_(owner) {
   setAutoDefault(false);
@@ -13,24 +13,24 @@ QtButton::QtButton(TButton& owner) : owner_(owner) {
 
 namespace {
 
-TButtonKey ButtonKeyOf(int key) {
+ButtonKey ButtonKeyOf(int key) {
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      return TButtonKey::Tab;
+      return ButtonKey::Tab;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return TButtonKey::Enter;
+      return ButtonKey::Enter;
     case Qt::Key_Right:
-      return TButtonKey::Right;
+      return ButtonKey::Right;
     case Qt::Key_Down:
-      return TButtonKey::Down;
+      return ButtonKey::Down;
     case Qt::Key_Left:
-      return TButtonKey::Left;
+      return ButtonKey::Left;
     case Qt::Key_Up:
-      return TButtonKey::Up;
+      return ButtonKey::Up;
     default:
-      return TButtonKey::Other;
+      return ButtonKey::Other;
   }
 }
 
@@ -41,19 +41,19 @@ void QtButton::keyPressEvent(QKeyEvent* event) {
   const bool shift = (modifiers & Qt::ShiftModifier) != 0;
   const bool other = (modifiers & ~Qt::ShiftModifier) != 0;
   switch (ButtonKeyAction(ButtonKeyOf(event->key()), shift, other)) {
-    case TButtonKeyAction::Click:
+    case ButtonAction::Click:
       event->accept();
       click();
       return;
-    case TButtonKeyAction::FocusNext:
+    case ButtonAction::FocusNext:
       event->accept();
       focusNextChild();
       return;
-    case TButtonKeyAction::FocusPrevious:
+    case ButtonAction::FocusPrevious:
       event->accept();
       focusPreviousChild();
       return;
-    case TButtonKeyAction::None:
+    case ButtonAction::None:
       break;
   }
   QPushButton::keyPressEvent(event);
@@ -72,11 +72,11 @@ void ShowButtonCaption(TButton::Peer& peer, const std::string& shown) {
   peer.button->setText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
-TRect ButtonBounds(const TButton::Peer& peer) {
+Rect ButtonBounds(const TButton::Peer& peer) {
   const QRect g = peer.button->geometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
-void SetButtonBounds(TButton::Peer& peer, const TRect& bounds) {
+void SetButtonBounds(TButton::Peer& peer, const Rect& bounds) {
   peer.button->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
 }

@@ -11,7 +11,7 @@
 #include "core/exception.h"
 #include "forms/backend.h"
 #include "forms/qt/button.h"
-#include "forms/rules/density.h"
+#include "forms/rules/layout.h"
 
 namespace {
 
@@ -26,16 +26,16 @@ QString NearestFamily(const QString& family) {
 }
 
 // The system colours, from the toolkit's palette.
-QColor SystemColour(TSystemColour colour) {
+QColor PaletteColour(SystemColour colour) {
   const QPalette system = QApplication::palette();
   switch (colour) {
-    case TSystemColour::BtnFace:
+    case SystemColour::BtnFace:
       return system.color(QPalette::Button);
-    case TSystemColour::BtnText:
+    case SystemColour::BtnText:
       return system.color(QPalette::ButtonText);
-    case TSystemColour::Window:
+    case SystemColour::Window:
       return system.color(QPalette::Base);
-    case TSystemColour::WindowText:
+    case SystemColour::WindowText:
       break;
   }
   return system.color(QPalette::WindowText);
@@ -73,7 +73,7 @@ QtFormWindow::QtFormWindow(TForm& owner) : QWidget(nullptr, Qt::Window), owner_(
   scrollArea_->setGeometry(rect());
 }
 
-void QtFormWindow::SetScrollRange(TSize extent) {
+void QtFormWindow::SetScrollRange(Size extent) {
   client_->setMinimumSize(extent.width, extent.height);
 }
 
@@ -122,16 +122,16 @@ void DestroyPeer(TForm::Peer* peer) noexcept {
   delete peer;
 }
 
-void ShowFormWindow(TForm::Peer& peer, TWindowState state) {
+void ShowFormWindow(TForm::Peer& peer, WindowState state) {
   QWidget* window = peer.window;
   switch (state) {
-    case TWindowState::wsMaximized:
+    case WindowState::Maximized:
       window->showMaximized();
       break;
-    case TWindowState::wsMinimized:
+    case WindowState::Minimized:
       window->showMinimized();
       break;
-    case TWindowState::wsNormal:
+    case WindowState::Normal:
       window->show();
       break;
   }
@@ -148,9 +148,9 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
   window.resize(d.outerSize.width, d.outerSize.height);
 
   QPalette palette = window.palette();
-  if (!d.color.empty()) palette.setColor(QPalette::Window, SystemColour(DescribedColour(d.color)));
+  if (!d.color.empty()) palette.setColor(QPalette::Window, PaletteColour(DescribedColour(d.color)));
   if (!d.fontColor.empty()) {
-    palette.setColor(QPalette::WindowText, SystemColour(DescribedColour(d.fontColor)));
+    palette.setColor(QPalette::WindowText, PaletteColour(DescribedColour(d.fontColor)));
   }
   window.setPalette(palette);
 
@@ -191,4 +191,4 @@ void SetTabOrder(TForm::Peer&, const std::vector<TButton*>& inTabOrder) {
   }
 }
 
-void FinishLayout(TForm::Peer& peer, TSize extent) { peer.window->SetScrollRange(extent); }
+void FinishLayout(TForm::Peer& peer, Size extent) { peer.window->SetScrollRange(extent); }

@@ -18,7 +18,7 @@ class QtFormWindow : public QWidget {
 
   QWidget* ClientArea() const { return client_; }
   void SetStoredOuterSize(QSize size) { storedOuterSize_ = size; }
-  void SetScrollRange(TSize extent);  // the controls' area
+  void SetScrollRange(Size extent);  // the controls' area
 
  protected:
   void closeEvent(QCloseEvent* event) override;

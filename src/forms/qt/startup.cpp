@@ -1,5 +1,3 @@
-#include "forms/startup.h"
-
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -7,10 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/system.h"
 #include "forms/backend.h"
-#include "forms/error_box.h"
-#include "forms/qt/codepage.h"
-#include "forms/rules/error_text.h"
+#include "forms/errors.h"
+#include "forms/qt/text.h"
+#include "forms/rules/text.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-void InstallFatalMessageHandler() { g_previousHandler = qInstallMessageHandler(OnToolkitMessage); }
+void InstallToolkitFatalHandler() { g_previousHandler = qInstallMessageHandler(OnToolkitMessage); }
 
 void ShowStartupFailure(const std::string& text) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&

@@ -54,10 +54,10 @@ int NumberValue(const XmlElement& property, const std::string& name) {
   return Number(value, name);
 }
 
-TRect RectValue(const XmlElement& property) {
+Rect RectValue(const XmlElement& property) {
   const XmlElement& rect = PropertyValue(property, "geometry");
   if (rect.name != "rect") Fail("geometry is not a rectangle");
-  TRect bounds;
+  Rect bounds;
   int* const fields[] = {&bounds.x, &bounds.y, &bounds.width, &bounds.height};
   const char* const names[] = {"x", "y", "width", "height"};
   for (int i = 0; i < 4; ++i) {
@@ -118,7 +118,7 @@ FormDescription ReadStoredDescription(std::string_view text) {
     if (child->name != "property") continue;
     const std::string name = RequiredAttribute(*child, "name");
     if (name == "geometry") {
-      form.outerSize = RectValue(*child).Size();
+      form.outerSize = RectValue(*child).Dimensions();
       sized = true;
     } else if (name == "windowTitle") {
       form.caption = TextValue(*child, name);

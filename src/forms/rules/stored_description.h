@@ -20,7 +20,7 @@ struct ControlDescription {
   std::string className;  // "TButton"
   std::string name;       // "Button1"
   std::string caption;
-  TRect bounds;  // in the window's client area
+  Rect bounds;  // in the window's client area
   int tabOrder = 0;
   std::string onClick;  // handler name, empty for none
 };
@@ -31,7 +31,7 @@ struct FormDescription {
   std::string caption;
   int left = 0;
   int top = 0;
-  TSize outerSize;  // frame included
+  Size outerSize;  // frame included
   std::string color;
   std::string fontColor;
   std::string fontName;

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "forms/application_title.h"
 #include "forms/backend.h"
 #include "forms/win32/form.h"
 #include "forms/win32/taskbar_window.h"
@@ -31,9 +30,9 @@ void HideForEnd(TApplication::Peer&, const std::vector<TForm*>& forms) {
   }
 }
 
-void PrepareMainWindow(TApplication::Peer& peer, TForm& main, TWindowState state) {
+void PrepareMainWindow(TApplication::Peer& peer, TForm& main, WindowState state) {
   // The taskbar entry shows while the program has a window to show.
-  ShowWindow(TaskbarWindow(), state == TWindowState::wsMinimized ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+  ShowWindow(TaskbarWindow(), state == WindowState::Minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
   if (HWND hwnd = main.GetPeer().hwnd; hwnd != nullptr && peer.icon != nullptr) {
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(peer.icon));
     SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(peer.icon));

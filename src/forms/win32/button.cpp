@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "forms/backend.h"
 #include "forms/win32/form.h"
 #include "forms/win32/support.h"
@@ -26,9 +27,9 @@ void ShowButtonCaption(TButton::Peer& peer, const std::string& shown) {
   if (peer.hwnd != nullptr) SetWindowTextA(peer.hwnd, peer.shownCaption.c_str());
 }
 
-TRect ButtonBounds(const TButton::Peer& peer) { return peer.bounds; }
+Rect ButtonBounds(const TButton::Peer& peer) { return peer.bounds; }
 
-void SetButtonBounds(TButton::Peer& peer, const TRect& bounds) {
+void SetButtonBounds(TButton::Peer& peer, const Rect& bounds) {
   peer.bounds = bounds;
   if (peer.hwnd != nullptr) {
     MoveWindow(peer.hwnd, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/codepage.h"
 #include "core/exception.h"
 #include "forms/backend.h"
-#include "forms/rules/button_keys.h"
-#include "forms/rules/density.h"
+#include "forms/rules/keys.h"
+#include "forms/rules/layout.h"
 #include "forms/win32/support.h"
 #include "forms/win32/taskbar_window.h"
 
@@ -14,36 +15,36 @@ namespace {
 
 constexpr char kFormClass[] = "TForm";
 
-int SystemColourIndex(TSystemColour colour) {
+int SystemColourIndex(SystemColour colour) {
   switch (colour) {
-    case TSystemColour::BtnFace:
+    case SystemColour::BtnFace:
       return COLOR_BTNFACE;
-    case TSystemColour::BtnText:
+    case SystemColour::BtnText:
       return COLOR_BTNTEXT;
-    case TSystemColour::Window:
+    case SystemColour::Window:
       return COLOR_WINDOW;
-    case TSystemColour::WindowText:
+    case SystemColour::WindowText:
       break;
   }
   return COLOR_WINDOWTEXT;
 }
 
-TButtonKey ButtonKeyOf(WPARAM key) {
+ButtonKey ButtonKeyOf(WPARAM key) {
   switch (key) {
     case VK_TAB:
-      return TButtonKey::Tab;
+      return ButtonKey::Tab;
     case VK_RETURN:
-      return TButtonKey::Enter;
+      return ButtonKey::Enter;
     case VK_RIGHT:
-      return TButtonKey::Right;
+      return ButtonKey::Right;
     case VK_DOWN:
-      return TButtonKey::Down;
+      return ButtonKey::Down;
     case VK_LEFT:
-      return TButtonKey::Left;
+      return ButtonKey::Left;
     case VK_UP:
-      return TButtonKey::Up;
+      return ButtonKey::Up;
     default:
-      return TButtonKey::Other;
+      return ButtonKey::Other;
   }
 }
 
@@ -244,16 +245,16 @@ bool HandleFormKey(const MSG& message) {
     return !other && (message.wParam == '\t' || message.wParam == '\r');
   }
   switch (ButtonKeyAction(ButtonKeyOf(message.wParam), shift, other)) {
-    case TButtonKeyAction::Click:
+    case ButtonAction::Click:
       if (TButton* button = peer->ButtonOf(message.hwnd)) button->Click();
       return true;
-    case TButtonKeyAction::FocusNext:
+    case ButtonAction::FocusNext:
       peer->MoveFocus(message.hwnd, true);
       return true;
-    case TButtonKeyAction::FocusPrevious:
+    case ButtonAction::FocusPrevious:
       peer->MoveFocus(message.hwnd, false);
       return true;
-    case TButtonKeyAction::None:
+    case ButtonAction::None:
       break;
   }
   return false;
@@ -273,22 +274,22 @@ void DestroyPeer(TForm::Peer* peer) noexcept {
   delete peer;
 }
 
-void ShowFormWindow(TForm::Peer& peer, TWindowState state) {
+void ShowFormWindow(TForm::Peer& peer, WindowState state) {
   if (peer.hwnd == nullptr) return;
   switch (state) {
-    case TWindowState::wsMaximized:
+    case WindowState::Maximized:
       ShowWindow(peer.hwnd, SW_SHOWMAXIMIZED);
       break;
-    case TWindowState::wsMinimized:
+    case WindowState::Minimized:
       // The whole program starts minimised to its taskbar entry; the window shows
       // when the program is restored.
       if (!StartMinimised(peer)) ShowWindow(peer.hwnd, SW_SHOWMINNOACTIVE);
       break;
-    case TWindowState::wsNormal:
+    case WindowState::Normal:
       ShowWindow(peer.hwnd, SW_SHOWNORMAL);
       break;
   }
-  if (state != TWindowState::wsMinimized) UpdateWindow(peer.hwnd);
+  if (state != WindowState::Minimized) UpdateWindow(peer.hwnd);
 }
 
 void CloseFormWindow(TForm::Peer& peer) {
@@ -343,7 +344,7 @@ void SetTabOrder(TForm::Peer& peer, const std::vector<TButton*>& inTabOrder) {
   if (!inTabOrder.empty()) peer.focused = inTabOrder.front()->GetPeer().hwnd;
 }
 
-void FinishLayout(TForm::Peer& peer, TSize extent) {
+void FinishLayout(TForm::Peer& peer, Size extent) {
   peer.extent = extent;
   peer.UpdateScrollBars();
 }

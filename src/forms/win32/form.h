@@ -13,7 +13,7 @@
 struct TButton::Peer {
   HWND hwnd = nullptr;       // made when a window adopts the button
   std::string shownCaption;  // ANSI, every "&" doubled
-  TRect bounds;
+  Rect bounds;
   HWND Create(TButton& owner, HWND parent, HFONT font);
 };
 
@@ -23,9 +23,9 @@ struct TForm::Peer : ProgramWindow {
   HFONT font = nullptr;
   int colour = COLOR_BTNFACE;  // system colour of the background
   int textColour = COLOR_WINDOWTEXT;
-  TSize storedOuterSize;
-  TSize extent;   // the area the controls occupy
-  TPoint scroll;  // how far the client area is scrolled
+  Size storedOuterSize;
+  Size extent;   // the area the controls occupy
+  Point scroll;  // how far the client area is scrolled
   std::vector<TButton*> tabOrder;
 
   void UpdateScrollBars();

@@ -1,6 +1,6 @@
 #include "forms/win32/support.h"
 
-#include <vector>
+#include <iterator>
 
 #include "core/exception.h"
 
@@ -17,22 +17,6 @@ void RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background,
   if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     throw Exception("Window class " + std::string(name) + " could not be registered");
   }
-}
-
-std::string Utf8ToAnsi(std::string_view text) {
-  if (text.empty()) return {};
-  const int wide =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (wide <= 0) return std::string(text);
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(wide));
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, ansi.data(), bytes, nullptr, nullptr);
-  }
-  return ansi;
 }
 
 namespace {

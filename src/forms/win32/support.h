@@ -12,9 +12,6 @@
 void RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background = nullptr,
                          HICON icon = nullptr);
 
-// UTF-8 text (the stored description's) in the system's ANSI code page.
-std::string Utf8ToAnsi(std::string_view text);
-
 // While alive, the program's other visible windows are disabled (a modal box is
 // open); the window that was active and its focus are remembered. When it ends,
 // the windows are enabled again and, if restoreActivation is still true, the

@@ -23,7 +23,7 @@
 
 #include "connectivity/method1.h"
 #include "connectivity/method2.h"
-#include "forms/rules/error_text.h"
+#include "forms/rules/text.h"
 #include "http/errors.h"
 #include "http/header_list.h"
 #include "http/reply_rules.h"

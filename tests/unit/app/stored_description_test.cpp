@@ -15,7 +15,7 @@ TEST(MainWindowDescription, HoldsTheDesignedWindow) {
   EXPECT_EQ(d.caption, "Form1");
   EXPECT_EQ(d.left, 192);
   EXPECT_EQ(d.top, 114);
-  EXPECT_EQ(d.outerSize, (TSize{312, 215}));
+  EXPECT_EQ(d.outerSize, (Size{312, 215}));
   EXPECT_EQ(d.color, "clBtnFace");
   EXPECT_EQ(d.fontColor, "clWindowText");
   EXPECT_EQ(d.fontName, "MS Sans Serif");
@@ -25,7 +25,7 @@ TEST(MainWindowDescription, HoldsTheDesignedWindow) {
   const struct {
     const char* name;
     const char* caption;
-    TRect bounds;
+    Rect bounds;
     int tabOrder;
     const char* onClick;
   } expected[] = {{"Button1", "Metoda 1", {16, 8, 75, 25}, 0, "Button1Click"},

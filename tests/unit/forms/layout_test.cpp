@@ -1,9 +1,10 @@
+#include "forms/rules/layout.h"
+
 #include <gtest/gtest.h>
 
-#include "forms/rules/arithmetic.h"
-#include "forms/rules/density.h"
-#include "forms/rules/message_box_layout.h"
-#include "forms/rules/start_request.h"
+#include <vector>
+
+#include "forms/form.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST(Density, FontHeightFollowsTheScreen) {
 
 TEST(Density, ControlEdgesScaledThenDifferenced) {
   struct Case {
-    TRect in;
+    Rect in;
     int num, den;
-    TRect out;
+    Rect out;
   } const cases[] = {
       {{16, 8, 75, 25}, 13, 13, {16, 8, 75, 25}},
       {{16, 8, 75, 25}, 16, 13, {20, 10, 92, 31}},
@@ -63,20 +64,6 @@ TEST(Density, ControlEdgesScaledThenDifferenced) {
   for (const auto& c : cases) {
     EXPECT_EQ(ScaleControlBounds(c.in, c.num, c.den), c.out) << c.num << "/" << c.den;
   }
-}
-
-TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
-  const std::pair<int, TWindowState> cases[] = {
-      {0, TWindowState::wsNormal},     // hide
-      {1, TWindowState::wsNormal},     // show normal
-      {2, TWindowState::wsNormal},     // show minimised (activated)
-      {3, TWindowState::wsMaximized},  // show maximised
-      {6, TWindowState::wsNormal},     // minimise
-      {7, TWindowState::wsMinimized},  // show minimised without activating
-      {10, TWindowState::wsNormal},    // the default
-      {-1, TWindowState::wsNormal},    // none known
-  };
-  for (const auto& [command, state] : cases) EXPECT_EQ(StartWindowState(command), state) << command;
 }
 
 TEST(MessageBoxLayout, SpacingFromTheFont) {
@@ -108,9 +95,9 @@ TEST(MessageBoxLayout, SpacingFromTheFont) {
 TEST(MessageBoxLayout, PlacesTextAndButton) {
   const MessageBoxSpacing s = ComputeMessageBoxSpacing(312, 13, 15);
   struct Case {
-    TSize text;
-    TSize client;
-    TRect textRect, buttonRect;
+    Size text;
+    Size client;
+    Rect textRect, buttonRect;
   } const cases[] = {
       // Text narrower than the button: the button sets the width.
       {{40, 13}, {99, 78}, {12, 13, 40, 13}, {12, 42, 75, 23}},
@@ -131,9 +118,9 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
   EXPECT_EQ(MessageTextWrapWidth(1023), 511);
   struct Case {
     const char* name;
-    TRect screen;
-    TSize box;
-    TPoint corner;
+    Rect screen;
+    Size box;
+    Point corner;
   } const cases[] = {
       {"primary screen", {0, 0, 1024, 768}, {101, 80}, {461, 344}},
       {"second screen", {1024, 0, 800, 600}, {100, 100}, {1374, 250}},
@@ -142,6 +129,28 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
       {"box larger than the second screen", {1024, 0, 640, 480}, {700, 500}, {1024, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(CentreOnScreen(c.screen, c.box), c.corner) << c.name;
+}
+
+TEST(ControlExtent, ReachesTheFurthestRightAndBottomEdges) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> bounds;
+    Size extent;
+  } const cases[] = {
+      {"no controls", {}, {0, 0}},
+      {"the two buttons of Form1", {{16, 8, 75, 25}, {104, 8, 75, 25}}, {179, 33}},
+      {"one below the other", {{8, 8, 10, 10}, {0, 40, 5, 5}}, {18, 45}},
+      {"left of and above the origin", {{-20, -20, 10, 10}}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ControlsExtent(c.bounds), c.extent) << c.name;
+}
+
+TEST(ScreenDensity, ATestsOwnDensityStandsForTheScreens) {
+  SetScreenPixelsPerInchForTesting(120);
+  EXPECT_EQ(ScreenPixelsPerInch(), 120);
+  SetScreenPixelsPerInchForTesting(144);
+  EXPECT_EQ(ScreenPixelsPerInch(), 144);
+  SetScreenPixelsPerInchForTesting(0);
 }
 
 }  // namespace

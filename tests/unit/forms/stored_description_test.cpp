@@ -40,7 +40,7 @@ TEST(StoredDescription, ReadsWindowAndControls) {
   EXPECT_EQ(d.caption, "A & B <CD>");
   EXPECT_EQ(d.left, -5);
   EXPECT_EQ(d.top, 7);
-  EXPECT_EQ(d.outerSize, (TSize{300, 200}));
+  EXPECT_EQ(d.outerSize, (Size{300, 200}));
   EXPECT_EQ(d.color, "clBtnFace");
   EXPECT_EQ(d.fontColor, "");
   EXPECT_EQ(d.fontName, "MS <Sans> Serif");
@@ -49,7 +49,7 @@ TEST(StoredDescription, ReadsWindowAndControls) {
   ASSERT_EQ(d.controls.size(), 2u);
   EXPECT_EQ(d.controls[0].name, "B2");
   EXPECT_EQ(d.controls[0].caption, "Zwei \xC3\xA9");  // UTF-8, as the file has it
-  EXPECT_EQ(d.controls[0].bounds, (TRect{104, 8, 75, 25}));
+  EXPECT_EQ(d.controls[0].bounds, (Rect{104, 8, 75, 25}));
   EXPECT_EQ(d.controls[0].tabOrder, 1);
   EXPECT_EQ(d.controls[0].onClick, "");
   EXPECT_EQ(d.controls[1].className, "TButton");

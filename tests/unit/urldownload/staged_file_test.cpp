@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/path_parts.h"
+#include "core/path.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

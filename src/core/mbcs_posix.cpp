@@ -1,3 +1,0 @@
-#include "core/mbcs.h"
-
-bool IsSystemLeadByte(unsigned char) { return false; }

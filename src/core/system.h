@@ -1,0 +1,50 @@
+#pragma once
+
+// What the operating system and the C++ runtime tell the program about itself:
+// its executable, the module at an address, the show command it was started
+// with, the system's request to end it, and the readable names of types. One
+// hook, defined per system in system_posix.cpp and system_win32.cpp; the runtime's
+// part (both builds use the GNU C++ runtime) in system.cpp.
+
+#include <string>
+#include <typeinfo>
+
+// The address the calling function will return to, which tells the module that
+// called it. A macro: it must expand inside that function.
+#define P1_RETURN_ADDRESS() __builtin_return_address(0)
+
+// The full path of the running program's executable file, read anew on every
+// call, as the file system spells it (bytes, not converted); empty when the
+// system cannot tell.
+std::string ReadProgramPath();
+
+// The same path in the program's ANSI code page.
+std::string ProgramPathInAnsi();
+
+// The file name, without folder, of the module (executable or shared library)
+// that holds address, in the ANSI code page; the executable's name when unknown.
+std::string ModuleFileName(const void* address);
+
+// The show command the program was started with (1, show normal, where the
+// system has none).
+int StartShowCommand();
+
+// From here on the system shows no box of its own for a missing disk or a failed
+// load (Windows); nothing to do elsewhere.
+void SuppressSystemFailureBoxes();
+
+#ifndef _WIN32
+// The system's request to end the program (SIGTERM): a descriptor that becomes
+// readable when it comes. Installed once per process; -1 when it cannot be set up.
+int TerminationRequestDescriptor();
+
+// Drains what TerminationRequestDescriptor() holds after it became readable.
+void DrainTerminationRequests();
+#endif
+
+// The readable name of a type, demangled where the runtime can.
+std::string ReadableTypeName(const std::type_info& type);
+
+// The type of the exception being handled; nullptr when there is none or the
+// runtime cannot tell.
+const std::type_info* CurrentExceptionType();

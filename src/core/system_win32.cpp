@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "core/path.h"
+#include "core/system.h"
+
+namespace {
+
+std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
+
+std::string ModulePath(HMODULE module) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (buffer.size() >= 32768) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string ReadProgramPath() { return ModulePath(nullptr); }
+
+std::string ProgramPathInAnsi() {
+  // The name as the system reports it, with room for 256 characters, passed
+  // through the system's OEM to ANSI conversion (plain ASCII stays as it is).
+  char buffer[256] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  std::string path(buffer, n < sizeof buffer ? n : sizeof buffer - 1);
+  if (!path.empty()) OemToCharBuffA(path.data(), path.data(), static_cast<DWORD>(path.size()));
+  return path;
+}
+
+int StartShowCommand() {
+  STARTUPINFOA info{};
+  info.cb = sizeof info;
+  GetStartupInfoA(&info);
+  return (info.dwFlags & STARTF_USESHOWWINDOW) != 0 ? info.wShowWindow : SW_SHOWNORMAL;
+}
+
+void SuppressSystemFailureBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
+std::string ModuleFileName(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                static_cast<LPCSTR>(address), &module)) {
+    module = nullptr;
+  }
+  return FileNamePart(ModulePath(module));
+}

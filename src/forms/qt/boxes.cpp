@@ -1,0 +1,246 @@
+#include "forms/qt/boxes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "forms/backend.h"
+#include "forms/boxes.h"
+#include "forms/qt/text.h"
+#include "forms/rules/text.h"
+
+// ---- The message box -------------------------------------------------------------
+
+namespace {
+
+QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+}  // namespace
+
+MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+
+void MessageText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(rect(), kDrawFlags, text_);
+}
+
+QFont MessageForm::MessageFont() { return QApplication::font("QMessageBoxLabel"); }
+
+MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      caption_(std::move(caption)),
+      text_(UpToZeroByte(text)) {
+  setWindowTitle(AnsiToQString(caption_));
+  const QFont font = MessageFont();
+  setFont(font);
+
+  // Measure the font, then the text within half the primary screen's width.
+  const QFontMetrics metrics(font);
+  const QString alphabet = QString::fromLatin1(kAlphabet);
+  const QSize alphabetSize = metrics.size(Qt::TextSingleLine, alphabet);
+  const QString okCaption = QString::fromLatin1(kOkCaption);
+  spacing_ = ComputeMessageBoxSpacing(alphabetSize.width(), alphabetSize.height(),
+                                      metrics.size(Qt::TextShowMnemonic, okCaption).width());
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect screen = primary ? primary->geometry() : QRect(0, 0, 640, 480);
+  const QString shown = AnsiToDisplayText(text_);
+  const QSize textBlock =
+      shown.isEmpty() ? QSize(0, 0)
+                      : metrics
+                            .boundingRect(QRect(0, 0, MessageTextWrapWidth(screen.width()), 0),
+                                          MessageText::kDrawFlags, shown)
+                            .size();
+  const MessageBoxLayout layout =
+      LayOutMessageBox(spacing_, {textBlock.width(), textBlock.height()});
+
+  textLabel_ = new MessageText(shown, this);
+  textLabel_->setGeometry(ToQRect(layout.textRect));
+  okButton_ = new QPushButton(okCaption, this);
+  okButton_->setGeometry(ToQRect(layout.buttonRect));
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_->setFocus();
+  setFixedSize(layout.clientSize.width, layout.clientSize.height);
+
+  (new BoxCentring(*this, BoxScreen()))->Centre();
+}
+
+std::string MessageForm::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
+
+void MessageForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+    event->accept();
+    QApplication::beep();
+    CopyMessageBox(caption_, text_, [](const std::string& content) {
+      return WriteClipboardText(AnsiToQString(content));
+    });
+    return;
+  }
+  // Enter presses the default button; Escape rejects, like the cancel button.
+  QDialog::keyPressEvent(event);
+}
+
+void ShowMessageForm(const std::string& caption, const std::string& text) {
+  MessageForm box(caption, text);
+  RunModalBox(box);
+}
+
+// ---- The stop box ----------------------------------------------------------------
+
+ErrorBox::ErrorBox(std::string caption, std::string text, QWidget* parent)
+    : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
+  setIcon(QMessageBox::Critical);
+  setWindowTitle(AnsiToQString(caption_));
+  setTextFormat(Qt::PlainText);
+  setText(AnsiToDisplayText(text_));
+  QAbstractButton* ok = addButton(QMessageBox::Ok);
+  ok->setText(QString::fromLatin1(kOkCaption));
+  setDefaultButton(QMessageBox::Ok);
+  setEscapeButton(ok);
+  new BoxCentring(*this, BoxScreen());
+}
+
+std::string ErrorBox::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
+
+void ErrorBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+    event->accept();
+    WriteClipboardText(AnsiToQString(ClipboardContent()));
+    return;
+  }
+  QMessageBox::keyPressEvent(event);
+}
+
+void ShowStopBox(const std::string& caption, const std::string& text) {
+  ErrorBox box(caption, text);
+  RunModalBox(box);
+}
+
+void CancelMouseCapture() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
+// ---- Running and placing a box ---------------------------------------------------
+
+namespace {
+
+// Follows whether the box is the active window while it is shown, so that a box
+// the user left for another program does not take the activation back.
+class ActivationTracker : public QObject {
+ public:
+  explicit ActivationTracker(QDialog& box) : box_(box) { box.installEventFilter(this); }
+  bool activeWhenClosed() const { return active_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &box_ && event->type() == QEvent::ActivationChange &&
+        !box_.isHidden()) {  // not the deactivation that closing the box brings
+      active_ = box_.isActiveWindow();
+    }
+    return false;
+  }
+
+ private:
+  QDialog& box_;
+  bool active_ = true;
+};
+
+}  // namespace
+
+int RunModalBox(QDialog& box) {
+  QPointer<QWidget> previousWindow = QApplication::activeWindow();
+  QPointer<QWidget> previousFocus = QApplication::focusWidget();
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+
+  box.setWindowModality(Qt::ApplicationModal);
+  if (previousWindow != nullptr && previousWindow != &box) {
+    box.winId();  // the native window exists from here on
+    if (box.windowHandle() != nullptr && previousWindow->windowHandle() != nullptr) {
+      // Belongs to the active window: no taskbar entry of its own.
+      box.windowHandle()->setTransientParent(previousWindow->windowHandle());
+    }
+  }
+
+  ActivationTracker tracker(box);
+  const int result = box.exec();
+  box.removeEventFilter(&tracker);
+
+  if (previousWindow != nullptr && previousWindow->isVisible() && tracker.activeWhenClosed()) {
+    previousWindow->activateWindow();
+    if (previousFocus != nullptr && previousFocus->window() == previousWindow) {
+      previousFocus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+  }
+  return result;
+}
+
+QScreen* BoxScreen() {
+  const QWidget* active = QApplication::activeWindow();
+  return active != nullptr && active->screen() != nullptr ? active->screen()
+                                                          : QGuiApplication::primaryScreen();
+}
+
+BoxCentring::BoxCentring(QWidget& box, QScreen* screen)
+    : QObject(&box), box_(box), screen_(screen) {
+  box.installEventFilter(this);
+}
+
+void BoxCentring::Centre() {
+  const QScreen* screen = screen_ != nullptr ? screen_.data() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  centredFrameSize_ = box_.frameGeometry().size();
+  const QRect area = screen->geometry();
+  const Point corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
+                                      {centredFrameSize_.width(), centredFrameSize_.height()});
+  box_.move(corner.x, corner.y);
+}
+
+bool BoxCentring::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &box_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Paint:  // the first paint follows the mapping of the framed box
+      case QEvent::WindowActivate:
+        if (box_.frameGeometry().size() != centredFrameSize_) Centre();
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// ---- The clipboard ---------------------------------------------------------------
+
+namespace {
+
+bool WriteSystemClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  clipboard->setText(text);
+  return clipboard->ownsClipboard() || clipboard->text() == text;
+}
+
+ClipboardWriter g_writer = WriteSystemClipboard;
+
+}  // namespace
+
+bool WriteClipboardText(const QString& text) { return g_writer(text); }
+
+ClipboardWriter SetClipboardWriter(ClipboardWriter writer) {
+  ClipboardWriter previous = g_writer;
+  g_writer = writer != nullptr ? writer : WriteSystemClipboard;
+  return previous;
+}

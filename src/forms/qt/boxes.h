@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <string>
+
+#include "forms/rules/layout.h"
+
+class QPushButton;
+class QScreen;
+class QWidget;
+
+// The boxes on Qt: the message box and the stop box, how they are centred and run
+// modally, and the clipboard their Ctrl+C writes to.
+
+// ---- The message box -------------------------------------------------------------
+
+// The text of a message box, drawn with the box's rules: word wrap, tab stops, and
+// "&" as a prefix (hidden, the next character underlined, "&&" shows one "&").
+class MessageText : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDrawFlags =
+      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+
+  MessageText(const QString& text, QWidget* parent);
+  const QString& Text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
+// The message box on Qt (see ShowMessageBox), built for one call.
+class MessageForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  MessageForm(std::string caption, std::string text, QWidget* parent = nullptr);
+
+  QPushButton* OkButton() const { return okButton_; }
+  MessageText* TextLabel() const { return textLabel_; }
+  const MessageBoxSpacing& Spacing() const { return spacing_; }
+  std::string ClipboardContent() const;
+
+  // The font message boxes are set in.
+  static QFont MessageFont();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::string caption_;
+  std::string text_;
+  MessageBoxSpacing spacing_{};
+  MessageText* textLabel_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+};
+
+// ---- The stop box ----------------------------------------------------------------
+
+// The stop box on Qt: stop icon, a caption, a text and one "OK" button that Enter
+// and Escape press. Ctrl+C copies the box as seven CR LF lines (see
+// BoxClipboardText). Caption and text are ANSI strings; the text ends before its
+// first zero byte.
+class ErrorBox : public QMessageBox {
+  Q_OBJECT
+
+ public:
+  ErrorBox(std::string caption, std::string text, QWidget* parent = nullptr);
+
+  std::string ClipboardContent() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::string caption_;
+  std::string text_;
+};
+
+// ---- Running and placing a box ---------------------------------------------------
+
+// Runs a box modally: the program's other windows take no input while it is open,
+// a mouse capture in force is cancelled, and when the box closes the window that
+// was active before it becomes active again with its focus where it was (unless
+// the user had meanwhile made another program active). Returns the box's result.
+int RunModalBox(QDialog& box);
+
+// The screen a box opens on: the monitor of the program's active window, else the
+// primary screen.
+QScreen* BoxScreen();
+
+// Keeps a box centred on a screen, frame included. A window manager may put its
+// frame round the box only after the box is shown, so the box is centred again
+// whenever the size of its frame changes; a box that the user has moved since
+// stays where it is. Install it on the box before the box is shown.
+class BoxCentring : public QObject {
+ public:
+  BoxCentring(QWidget& box, QScreen* screen);
+
+  // Centres the box on its screen with the frame it has now.
+  void Centre();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& box_;
+  QPointer<QScreen> screen_;
+  QSize centredFrameSize_;
+};
+
+// ---- The clipboard ---------------------------------------------------------------
+
+// Puts plain text on the system clipboard; false when the clipboard cannot be
+// opened (the toolkit has none, or the text did not arrive there).
+bool WriteClipboardText(const QString& text);
+
+// Replaces how WriteClipboardText writes (for tests); returns the previous way.
+using ClipboardWriter = bool (*)(const QString& text);
+ClipboardWriter SetClipboardWriter(ClipboardWriter writer);
