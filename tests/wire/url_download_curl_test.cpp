@@ -1,5 +1,3 @@
-#include "urldownload/url_download.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
+#include "urldownload/url_download.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
