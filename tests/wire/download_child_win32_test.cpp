@@ -23,6 +23,7 @@
 #include "file_contents.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
+#include "url_cache.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 
@@ -56,26 +57,6 @@ int ChildProcesses() {
   }
   CloseHandle(snapshot);
   return count;
-}
-
-fs::path CacheFolder() {
-  char path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path))) {
-    return {};
-  }
-  return path;
-}
-
-std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& stem) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (fs::recursive_directory_iterator
-           it(folder, fs::directory_options::skip_permission_denied, error),
-       end;
-       !error && it != end; it.increment(error)) {
-    if (it->path().filename().string().rfind(stem, 0) == 0) found.push_back(it->path());
-  }
-  return found;
 }
 
 std::vector<std::string> Names(const fs::path& folder) {

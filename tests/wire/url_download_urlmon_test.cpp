@@ -20,6 +20,7 @@
 #include "file_contents.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
+#include "url_cache.h"
 #include "urldownload/url_download.h"
 #include "urldownload/urlmon_callback.h"
 
@@ -58,28 +59,6 @@ TEST(UrlmonDownload, StalledDownloadEndsAtTheOverallBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(ReadAll(dest), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
-}
-
-// The user's cache folder of the URL download service, as the system names it.
-fs::path CacheFolder() {
-  char path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path))) {
-    return {};
-  }
-  return path;
-}
-
-// The files anywhere under folder whose names start with stem.
-std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& stem) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (fs::recursive_directory_iterator
-           it(folder, fs::directory_options::skip_permission_denied, error),
-       end;
-       !error && it != end; it.increment(error)) {
-    if (it->path().filename().string().rfind(stem, 0) == 0) found.push_back(it->path());
-  }
-  return found;
 }
 
 bool InCache(const std::string& url) {
