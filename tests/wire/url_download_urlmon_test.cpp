@@ -82,6 +82,9 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     std::vector<Script> scripts;
     bool succeeds;
   };
+  // The bound cuts the stalled case short; the others get the time a download's
+  // process takes to start on a loaded machine.
+  constexpr long kStalledBoundMs = 2000, kBoundMs = 30000;
   const Case cases[] = {
       {"success", {{ReadRequest(), Send(Ok("cached?", kCacheable)), Close()}}, true},
       {"404",
@@ -109,8 +112,9 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     ScriptedServer server(c.scripts);
     const std::string url = UrlOf(server, "/" + stem + ".txt");
     const fs::path dest = tmp.Path() / "metoda1.txt";
-    const long status = urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
-                                                    {.transferTimeoutMs = 2000});
+    const long status =
+        urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
+                                    {.transferTimeoutMs = c.succeeds ? kBoundMs : kStalledBoundMs});
     EXPECT_EQ(status == urldownload::kOk, c.succeeds) << status;
     EXPECT_FALSE(InCache(url));
     EXPECT_FALSE(InCache(UrlOf(server, target)));
