@@ -232,6 +232,18 @@ close_box() {
   wait_no_window '^Project1$'
 }
 
+# Presses the button at client x of Form1 ($1: 53 for Metoda 1, 141 for Metoda 2),
+# waits for the box, checks its Ctrl+C copy against text $2 and closes it; $3 names
+# the box in a failure.
+press_and_expect_box() {
+  local box copied
+  click_at "$WID" "$1" 20
+  box=$(wait_window '^Project1$') || fail "no $3"
+  copied=$(copy_box "$box")
+  [ "$copied" = "$(box_copy_text Project1 "$2")" ] || fail "$3 copy: $(printf %q "$copied")"
+  close_box "$box"
+}
+
 # Closes the main window through the window manager (Alt+F4) and checks exit status 0.
 close_program() {
   xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true

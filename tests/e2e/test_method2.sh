@@ -7,20 +7,12 @@ start_server
 start_display
 start_program
 
-click_at "$WID" 141 20
-box=$(wait_window '^Project1$') || fail "no message box after Metoda 2"
-copied=$(copy_box "$box")
-expected=$(box_copy_text Project1 "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")")
-[ "$copied" = "$expected" ] || fail "message box copy: $(printf %q "$copied")"
-close_box "$box"
+press_and_expect_box 141 "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")" \
+  "message box after Metoda 2"
 
 stop_server
-click_at "$WID" 141 20
-box=$(wait_window '^Project1$') || fail "no error box with the server stopped"
-copied=$(copy_box "$box")
-expected=$(box_copy_text Project1 $'Socket Error # 10061\r\nConnection refused.')
-[ "$copied" = "$expected" ] || fail "error box copy: $(printf %q "$copied")"
-close_box "$box"
+press_and_expect_box 141 $'Socket Error # 10061\r\nConnection refused.' \
+  "error box with the server stopped"
 
 close_program
 echo "PASS"

@@ -27,21 +27,12 @@ unset no_proxy NO_PROXY all_proxy ALL_PROXY
 export http_proxy=http://127.0.0.1:$PROXY_PORT
 start_program
 
-click_at "$WID" 53 20
-box=$(wait_window '^Project1$') || fail "no message box after Metoda 1"
-copied=$(copy_box "$box")
-[ "$copied" = "$(box_copy_text Project1 Dziala)" ] || fail "Metoda 1 box copy: $(printf %q "$copied")"
-close_box "$box"
+press_and_expect_box 53 Dziala "message box after Metoda 1"
 cmp "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" || fail "metoda1.txt differs"
 grep -q 'GET http://localhost/testy/metoda1.txt' "$PROXY_LOG" ||
   fail "the proxy did not carry Metoda 1: $(cat "$PROXY_LOG" 2>/dev/null)"
 
-click_at "$WID" 141 20
-box=$(wait_window '^Project1$') || fail "no error box after Metoda 2"
-copied=$(copy_box "$box")
-expected=$(box_copy_text Project1 $'Socket Error # 10061\r\nConnection refused.')
-[ "$copied" = "$expected" ] || fail "Metoda 2 box copy: $(printf %q "$copied")"
-close_box "$box"
+press_and_expect_box 141 $'Socket Error # 10061\r\nConnection refused.' "error box after Metoda 2"
 if grep -q 'metoda2' "$PROXY_LOG"; then fail "Metoda 2 went through the proxy"; fi
 
 close_program
