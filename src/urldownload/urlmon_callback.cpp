@@ -154,12 +154,14 @@ bool DownloadCallback::ProgressLocked(bool moved) {
   const auto now = Clock::now();
   if (moved) lastProgress_ = now;
   if (now - lastProgress_ > noProgressLimit_ || now - started_ > overallLimit_) timedOut_ = true;
-  return timedOut_ || overMemory_;
+  const bool ending = timedOut_ || overMemory_;
+  if (ending && endingSince_ == Clock::time_point{}) endingSince_ = now;
+  return ending;
 }
 
-bool DownloadCallback::Ending() const {
+bool DownloadCallback::EndingLongerThan(std::chrono::milliseconds grace) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return timedOut_ || overMemory_;
+  return endingSince_ != Clock::time_point{} && Clock::now() - endingSince_ > grace;
 }
 
 // The memory is read here only, at the watchdog's pace: the service's own calls
