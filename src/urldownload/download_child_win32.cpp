@@ -412,10 +412,10 @@ void RunDownloadChildIfAsked() {
   limits.transferTimeoutMs = static_cast<long>(request->transferTimeoutMs);
   limits.noProgressMs = static_cast<long>(request->noProgressMs);
   limits.memoryGrowthBytes = request->memoryGrowthBytes;
-  // The answer comes at the bound: the process ends right after it, and with it
+  // No grace after a bound: the process ends right after the answer, and with it
   // whatever the service still does.
   const long status = DownloadHere(
-      request->url, request->path, limits,
+      request->url, request->path, limits, std::chrono::milliseconds(0),
       [reportPipe](ULONG statusCode, const std::wstring& name) {
         const ChildReport kind = statusCode == BINDSTATUS_REDIRECTING ? ChildReport::kRedirectTarget
                                                                       : ChildReport::kCacheFile;

@@ -117,7 +117,7 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
 }
 
 // One download, shared by its worker thread and the caller: a caller that stops
-// waiting at a bound leaves the worker to the end of the download's process.
+// waiting leaves the worker to finish with it on its own.
 struct Download {
   Download(std::string url, std::string path, DownloadCallback* callback)
       : url(std::move(url)), path(std::move(path)), callback(callback) {}
@@ -131,10 +131,14 @@ struct Download {
   std::mutex mutex;                  // guards what follows
   std::condition_variable ended;
   bool done = false;
+  bool abandoned = false;  // the caller stopped waiting: the worker cleans up
   HRESULT result = E_FAIL;
 };
 
-// The worker thread: the download in the multithreaded apartment.
+// The worker thread: the download in the multithreaded apartment. When the caller
+// has stopped waiting meanwhile, it removes what the download left behind itself:
+// the service's copies in the cache and the staged file the service may write at
+// its very end.
 void RunDownload(const std::shared_ptr<Download>& download) {
   HRESULT result = E_FAIL;
   {
@@ -144,12 +148,19 @@ void RunDownload(const std::shared_ptr<Download>& download) {
                  : URLDownloadToFileA(nullptr, download->url.c_str(), download->path.c_str(), 0,
                                       download->callback);
   }
+  bool abandoned = false;
   {
     std::lock_guard<std::mutex> lock(download->mutex);
     download->result = result;
     download->done = true;
+    abandoned = download->abandoned;
   }
   download->ended.notify_all();
+  if (abandoned) {
+    ForgetCachedCopies(download->url.c_str(), download->callback->RedirectTargets(),
+                       download->callback->CacheFiles());
+    DeleteFileA(download->path.c_str());
+  }
 }
 
 }  // namespace
@@ -181,27 +192,27 @@ void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redire
 }
 
 long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
-                  DownloadCallback::NameReport report) {
+                  std::chrono::milliseconds grace, DownloadCallback::NameReport report) {
   const auto download =
       std::make_shared<Download>(url, path, DownloadCallback::Create(limits, std::move(report)));
   DownloadCallback& callback = *download->callback;
-  const auto giveUpAt =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.transferTimeoutMs);
+  const auto giveUpAt = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(limits.transferTimeoutMs) + grace;
   HRESULT result = E_FAIL;
   {
     const Watchdog watchdog(callback, download->path);
     std::thread(RunDownload, download).detach();
     std::unique_lock<std::mutex> lock(download->mutex);
     while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {
-      if (callback.EndingLongerThan(std::chrono::milliseconds(0)) ||
-          std::chrono::steady_clock::now() > giveUpAt) {
+      if (callback.EndingLongerThan(grace) || std::chrono::steady_clock::now() > giveUpAt) {
+        download->abandoned = true;
         return callback.OverMemory() ? kOutOfMemory : kConnectionTimeout;
       }
     }
     result = download->result;
   }
-  // What the service kept in its cache goes once this process has ended (the
-  // parent's part, download_child_win32.cpp).
+  ForgetCachedCopies(url.c_str(), callback.RedirectTargets(), callback.CacheFiles());
+
   if (callback.OverMemory()) return kOutOfMemory;
   if (callback.TimedOut()) return kConnectionTimeout;
   const DWORD code = callback.ResponseCode();
