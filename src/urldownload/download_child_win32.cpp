@@ -3,13 +3,10 @@
 // ends the child; and the child's side, which runs the download in its own process.
 
 #include <windows.h>
-// after windows.h
-#include <shlobj.h>
 
 #include <atomic>
 #include <chrono>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +18,7 @@
 #include "urldownload/platform.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
+#include "urldownload/urlmon_cache.h"
 #include "urldownload/urlmon_download.h"
 
 namespace urldownload {
@@ -233,63 +231,6 @@ bool AllAboveReserve(const std::string& path, const std::vector<std::wstring>& c
   return true;
 }
 
-// The name of the file a URL names (its path's last part, without a query or a
-// fragment), split at its last dot: the service names its cache file of the URL
-// "<name>[<n>]<.extension>", or without the extension while it reads.
-std::pair<std::wstring, std::wstring> CacheNameParts(const char* url) {
-  std::string path(url);
-  path = path.substr(0, path.find_first_of("?#"));
-  const std::size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  if (dot != std::string::npos) name.resize(dot);
-  const auto widen = [](const std::string& text) {
-    return std::wstring(text.begin(), text.end());  // a URL is ASCII
-  };
-  return {widen(name), widen(extension)};
-}
-
-bool IsCacheNameOf(const std::wstring& file, const std::pair<std::wstring, std::wstring>& parts) {
-  const auto& [name, extension] = parts;
-  if (file.size() < name.size() + 3) return false;
-  if (CompareStringOrdinal(file.c_str(), static_cast<int>(name.size()), name.c_str(), -1, TRUE) !=
-          CSTR_EQUAL ||
-      file[name.size()] != L'[') {
-    return false;
-  }
-  std::size_t at = name.size() + 1;
-  const std::size_t digits = at;
-  while (at < file.size() && iswdigit(file[at])) ++at;
-  if (at == digits || at >= file.size() || file[at] != L']') return false;
-  // With the URL's extension, or (for a file of a download still under way) none.
-  return file[at + 1] == L'\0' ||
-         CompareStringOrdinal(file.c_str() + at + 1, -1, extension.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-// The files of the service's cache of url that were written since `since` and that
-// the service did not report (it names the file of a download it is still reading only
-// at the end): the cache folder and the folders in it, two levels down.
-void CollectUnreportedCacheFiles(const std::wstring& folder, int depth,
-                                 const std::pair<std::wstring, std::wstring>& parts,
-                                 const FILETIME& since, std::vector<std::wstring>& found) {
-  WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (depth > 0 && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        CollectUnreportedCacheFiles(folder + L"\\" + name, depth - 1, parts, since, found);
-      }
-    } else if (IsCacheNameOf(name, parts) && CompareFileTime(&entry.ftLastWriteTime, &since) >= 0) {
-      found.push_back(folder + L"\\" + name);
-    }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-}
-
 }  // namespace
 
 bool ServiceReady() { return g_hookCalled; }
@@ -363,11 +304,10 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
       child.WaitEnded(kLookIntervalMs);
     }
   }  // the child is ended here, and its files are closed
+  // Files the service wrote but named to nobody before the child ended.
   if (*status != kOk) {
-    wchar_t cache[MAX_PATH] = {};
-    if (SUCCEEDED(
-            SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache))) {
-      CollectUnreportedCacheFiles(cache, 2, CacheNameParts(url), started, cacheFiles);
+    for (std::wstring& file : UnnamedCacheFiles(url, started, cacheFiles)) {
+      cacheFiles.push_back(std::move(file));
     }
   }
   ForgetCachedCopies(url, redirectTargets, cacheFiles);

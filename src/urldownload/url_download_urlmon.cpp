@@ -12,7 +12,6 @@
 
 #include <urlmon.h>
 #include <windows.h>
-#include <wininet.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +24,7 @@
 #include "urldownload/platform.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
+#include "urldownload/urlmon_cache.h"
 #include "urldownload/urlmon_callback.h"
 #include "urldownload/urlmon_download.h"
 
@@ -47,9 +47,14 @@ class MultithreadedApartment {
   HRESULT result_;
 };
 
-// What the files of a download hold now: the staged file and the service's
-// cache files.
-unsigned long long BytesWritten(const std::string& path, const DownloadCallback& callback) {
+// What the files of a download hold now: the staged file and the service's cache
+// files, with those the service writes without naming them yet (found by their
+// names, and named to the callback, so that they are counted and removed too).
+unsigned long long BytesWritten(const std::string& url, const std::string& path,
+                                const FILETIME& since, DownloadCallback& callback) {
+  for (const std::wstring& file : UnnamedCacheFiles(url.c_str(), since, callback.CacheFiles())) {
+    callback.NoteCacheFile(file);
+  }
   unsigned long long bytes = FileSize(path);
   for (const std::wstring& file : callback.CacheFiles()) bytes += FileSize(file);
   return bytes;
@@ -58,13 +63,17 @@ unsigned long long BytesWritten(const std::string& path, const DownloadCallback&
 // Looks at the download every kWatchInterval from its own thread while it lasts.
 class Watchdog {
  public:
-  Watchdog(DownloadCallback& callback, const std::string& path)
-      : thread_([this, &callback, &path] {
+  Watchdog(DownloadCallback& callback, const std::string& url, const std::string& path)
+      : thread_([this, &callback, &url, &path] {
           const MultithreadedApartment apartment;
+          FILETIME since;
+          GetSystemTimeAsFileTime(&since);
           std::unique_lock<std::mutex> lock(mutex_);
           while (!changed_.wait_for(lock, kWatchInterval, [this] { return done_; })) {
             lock.unlock();
-            if (SUCCEEDED(apartment.Result())) callback.Watch(BytesWritten(path, callback));
+            if (SUCCEEDED(apartment.Result())) {
+              callback.Watch(BytesWritten(url, path, since, callback));
+            }
             lock.lock();
           }
         }) {}
@@ -85,36 +94,6 @@ class Watchdog {
   bool done_ = false;
   std::thread thread_;
 };
-
-// Removes the cache entry whose file is localFile, found by walking the cache's
-// entries (for a redirect whose target the service did not report).
-void ForgetCacheEntryOfFile(const std::wstring& localFile) {
-  std::vector<unsigned char> buffer(4096);
-  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
-  DWORD size = static_cast<DWORD>(buffer.size());
-  HANDLE search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
-  if (search == nullptr && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    buffer.resize(size);
-    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
-    search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
-  }
-  if (search == nullptr) return;
-  for (;;) {
-    if (entry->lpszLocalFileName != nullptr &&
-        CompareStringOrdinal(entry->lpszLocalFileName, -1, localFile.c_str(), -1, TRUE) ==
-            CSTR_EQUAL) {
-      DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
-      break;
-    }
-    size = static_cast<DWORD>(buffer.size());
-    if (FindNextUrlCacheEntryW(search, entry, &size)) continue;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
-    buffer.resize(size);
-    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
-    if (!FindNextUrlCacheEntryW(search, entry, &size)) break;
-  }
-  FindCloseUrlCache(search);
-}
 
 // One download, shared by its worker thread and the caller: a caller that stops
 // waiting leaves the worker to finish with it on its own.
@@ -177,20 +156,6 @@ unsigned long long FileSize(const std::wstring& path) {
   return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// The service's copies go whatever the end; a file of an aborted download that no
-// entry names (the service did not commit it) is still the service's file of this
-// download, and still a copy.
-void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
-                        const std::vector<std::wstring>& cacheFiles) {
-  DeleteUrlCacheEntryA(url);
-  for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
-  for (const std::wstring& file : cacheFiles) {
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    ForgetCacheEntryOfFile(file);
-    DeleteFileW(file.c_str());
-  }
-}
-
 long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
                   std::chrono::milliseconds grace, DownloadCallback::NameReport report) {
   const auto download =
@@ -200,7 +165,7 @@ long DownloadHere(const std::string& url, const std::string& path, const Limits&
                         std::chrono::milliseconds(limits.transferTimeoutMs) + grace;
   HRESULT result = E_FAIL;
   {
-    const Watchdog watchdog(callback, download->path);
+    const Watchdog watchdog(callback, download->url, download->path);
     std::thread(RunDownload, download).detach();
     std::unique_lock<std::mutex> lock(download->mutex);
     while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {

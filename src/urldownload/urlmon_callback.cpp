@@ -15,8 +15,9 @@ namespace {
 
 // How often an abort that did not end the download is asked for again.
 constexpr auto kAbortRepeat = std::chrono::seconds(2);
-// Redirect targets remembered at most (a redirect loop goes on until a bound).
-constexpr std::size_t kMaxRedirectTargets = 64;
+// Redirect targets, and cache files, remembered at most (a redirect loop goes on
+// until a bound).
+constexpr std::size_t kMaxNames = 64;
 
 // The process's private memory in bytes, its commit charge: committed, resident or
 // not, what a flood takes from the address space and the commit limit even where
@@ -244,14 +245,12 @@ STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCod
   }
   try {
     if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
-        redirectTargets_.size() < kMaxRedirectTargets) {
+        redirectTargets_.size() < kMaxNames) {
       redirectTargets_.emplace_back(text);
       if (report_) report_(statusCode, redirectTargets_.back());
     }
-    if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr &&
-        cacheFiles_.size() < kMaxRedirectTargets) {
-      cacheFiles_.emplace_back(text);
-      if (report_) report_(statusCode, cacheFiles_.back());
+    if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr) {
+      AddCacheFileLocked(text);
     }
   } catch (...) {
     overMemory_ = true;
@@ -265,6 +264,25 @@ STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCod
   if (!ProgressLocked(moved)) return S_OK;
   AbortHere(lock);
   return E_ABORT;
+}
+
+void DownloadCallback::AddCacheFileLocked(const std::wstring& file) {
+  if (cacheFiles_.size() >= kMaxNames) return;
+  for (const std::wstring& known : cacheFiles_) {
+    if (CompareStringOrdinal(known.c_str(), -1, file.c_str(), -1, TRUE) == CSTR_EQUAL) return;
+  }
+  cacheFiles_.push_back(file);
+  if (report_) report_(BINDSTATUS_CACHEFILENAMEAVAILABLE, cacheFiles_.back());
+}
+
+bool DownloadCallback::NoteCacheFile(const std::wstring& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    AddCacheFileLocked(file);
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 STDMETHODIMP DownloadCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {

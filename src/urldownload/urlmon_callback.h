@@ -53,8 +53,12 @@ class DownloadCallback final : public IBindStatusCallback,
   bool OverMemory() const;
   // The targets of the redirects the service reported, as it reported them.
   std::vector<std::wstring> RedirectTargets() const;
-  // The files in the user's cache that the service reported writing the download to.
+  // The files in the user's cache that the service reported writing the download to,
+  // and those noted by NoteCacheFile.
   std::vector<std::wstring> CacheFiles() const;
+  // Adds a file that the service writes the download to although it has not named it
+  // (yet); it is reported like one the service names. False when it cannot be kept.
+  bool NoteCacheFile(const std::wstring& file);
   // The body length the final reply declared, or -1 when it declared none the
   // file can be held to (no Content-Length, or a transfer or content coding).
   long long DeclaredLength() const;
@@ -111,6 +115,8 @@ class DownloadCallback final : public IBindStatusCallback,
   // Aborts the binding from the service's own thread, once: under wine an abort
   // from the watchdog's thread does not end a download that keeps receiving.
   void AbortHere(std::unique_lock<std::mutex>& lock);
+  // Keeps and reports a cache file not yet known; may throw.
+  void AddCacheFileLocked(const std::wstring& file);
 
   std::atomic<ULONG> references_{1};
   const Clock::duration overallLimit_;

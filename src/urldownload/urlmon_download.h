@@ -24,12 +24,6 @@ namespace urldownload {
 long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
                   std::chrono::milliseconds grace, DownloadCallback::NameReport report);
 
-// Removes what the service keeps in the user's cache for a download of url: the
-// entries of the URL and of every redirect target, then the cache files it reported
-// writing the download to that are still there.
-void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
-                        const std::vector<std::wstring>& cacheFiles);
-
 // The size of the file at path; 0 when it cannot be read.
 unsigned long long FileSize(const std::string& path);
 unsigned long long FileSize(const std::wstring& path);

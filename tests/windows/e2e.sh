@@ -302,6 +302,7 @@ close_program
 # program within 10 s with status 0.
 if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   mkdir -p "$WORK/small" "$WORK/endless/testy"
+  chmod 711 "$WORK"  # the server's workers read the body from below it
   mount -t tmpfs -o size=64m p1small "$WORK/small" || fail "no tmpfs for the small volume"
   truncate -s 1T "$WORK/endless/testy/metoda1.txt"
   start_server_with "$WORK/endless" 'try_files $uri =404;'
@@ -312,10 +313,10 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   PIDS+=("$APP_PID")
   probe wait Form1 60 >/dev/null || fail "Form1 on the small volume did not appear"
   WID=$(wait_window '^Form1$') || fail "no X window for Form1 on the small volume"
-  # Wine may not name its cache file while it reads: the download then ends at its
-  # 60 s without progress rather than at the reserve, so the box may take that long.
+  # Well before the 60 s without progress: the service's cache file counts from its
+  # first byte, also where wine names it only at the end of the download.
   click_at "$WID" 53 20
-  probe wait Project1 90 >/dev/null || fail "no box after Metoda 1 against a body without end"
+  probe wait Project1 30 >/dev/null || fail "no box within 30 s after Metoda 1 against a body without end"
   copied=$(copy_message_box)
   [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 against a body without end: $copied"
   free=$(df -B1 --output=avail "$WORK/small" | tail -1)
@@ -324,11 +325,8 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
     ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 || break
     sleep 0.1
   done
-  # Open fault, seen under wine in about 1 of 3 runs on 2026-12-17 with the cause not
-  # yet found: the connection outlives the box by more than 10 s. Reported here, not
-  # failed, until it is found; docs/windows-checklist.md has the check for Windows.
   ! ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 ||
-    echo "OPEN FAULT: the server still has a connection 10 s after the box" >&2
+    fail "the server still has a connection 10 s after the box"
   [ -z "$(find "$APP_DIR" -name '.metoda1.txt.*')" ] || fail "a temporary file stayed: $(ls -a "$APP_DIR")"
   close_box_with Return
   stop_server
@@ -342,7 +340,7 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   stop_server
   start_server_with "$WORK/endless" 'try_files $uri =404;'
   click_at "$WID" 53 20
-  probe wait Project1 90 >/dev/null || fail "no box after a second body without end"
+  probe wait Project1 30 >/dev/null || fail "no box after a second body without end"
   close_box_with Return
   xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers alt+F4

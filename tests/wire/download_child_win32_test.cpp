@@ -136,49 +136,59 @@ TEST(DownloadChild, ABodyThatKeepsArrivingIsNoStall) {
 // On a small volume (P1_SMALL_VOLUME names its root, e.g. "T:\", set by the test
 // run): a body without end stops before the free space falls below the volume's
 // reserve, leaving no temporary file, and a file that fits is still downloaded whole.
+// The body comes without a length and with one of a file server's huge file: the
+// service may then write its cache file without naming it until the end, and the
+// destination must still keep room for the copy of it.
 TEST(DownloadChild, TheDiskKeepsItsReserve) {
   const char* root = std::getenv("P1_SMALL_VOLUME");
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "no small volume (P1_SMALL_VOLUME)";
-  const fs::path folder = fs::path(root) / ("p1reserve" + std::to_string(GetCurrentProcessId()));
-  fs::create_directories(folder);
-  const fs::path dest = folder / "metoda1.txt";
-  ULARGE_INTEGER available{}, total{};
-  ASSERT_TRUE(GetDiskFreeSpaceExA(folder.string().c_str(), &available, &total, nullptr));
-  const std::uint64_t reserve = urldownload::ReservedSpace(total.QuadPart);
-  const std::string fits =
-      PatternBytes(static_cast<std::size_t>((available.QuadPart - reserve) / 4));
+  for (const std::string length : {"", "Content-Length: 1099511627776\r\n"}) {
+    SCOPED_TRACE(length);
+    const fs::path folder =
+        fs::path(root) / ("p1reserve" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    const fs::path dest = folder / "metoda1.txt";
+    ULARGE_INTEGER available{}, total{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.string().c_str(), &available, &total, nullptr));
+    const std::uint64_t reserve = urldownload::ReservedSpace(total.QuadPart);
+    const std::string fits =
+        PatternBytes(static_cast<std::size_t>((available.QuadPart - reserve) / 4));
 
-  ScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
-                          Flood(PatternBytes(64 * 1024))},
-                         {ReadRequest(), Send(Ok(fits)), Close()}});
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
-  // The free space, looked at every few milliseconds while the download runs.
-  std::atomic<bool> running{true};
-  std::uint64_t lowest = available.QuadPart;
-  std::thread watcher([&] {
-    while (running) {
-      ULARGE_INTEGER now{};
-      if (GetDiskFreeSpaceExA(folder.string().c_str(), &now, nullptr, nullptr)) {
-        lowest = std::min<std::uint64_t>(lowest, now.QuadPart);
+    ScriptedServer server({{ReadRequest(),
+                            Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n"),
+                            Flood(PatternBytes(64 * 1024))},
+                           {ReadRequest(), Send(Ok(fits)), Close()}});
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+    // The free space, looked at every few milliseconds while the download runs.
+    std::atomic<bool> running{true};
+    std::uint64_t lowest = available.QuadPart;
+    std::thread watcher([&] {
+      while (running) {
+        ULARGE_INTEGER now{};
+        if (GetDiskFreeSpaceExA(folder.string().c_str(), &now, nullptr, nullptr)) {
+          lowest = std::min<std::uint64_t>(lowest, now.QuadPart);
+        }
+        Sleep(5);
       }
-      Sleep(5);
-    }
-  });
-  const long status =
-      urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = 20000});
-  running = false;
-  watcher.join();
-  std::printf("[ measure  ] free space: %llu before, lowest %llu, reserve %llu\n",
-              static_cast<unsigned long long>(available.QuadPart),
-              static_cast<unsigned long long>(lowest), static_cast<unsigned long long>(reserve));
-  EXPECT_EQ(status, urldownload::kMediumFull);
-  EXPECT_GE(lowest, reserve);
-  EXPECT_TRUE(Names(folder).empty());
+    });
+    // No progress for 10 s would end the download otherwise.
+    const long status = urldownload::DownloadToFile(
+        url.c_str(), dest.string().c_str(), {.transferTimeoutMs = 20000, .noProgressMs = 10000});
+    running = false;
+    watcher.join();
+    std::printf("[ measure  ] free space: %llu before, lowest %llu, reserve %llu\n",
+                static_cast<unsigned long long>(available.QuadPart),
+                static_cast<unsigned long long>(lowest),
+                static_cast<unsigned long long>(reserve));
+    EXPECT_EQ(status, urldownload::kMediumFull);
+    EXPECT_GE(lowest, reserve);
+    EXPECT_TRUE(Names(folder).empty());
 
-  EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str()), urldownload::kOk);
-  EXPECT_EQ(ReadAll(dest), fits);
-  fs::remove_all(folder);
+    EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str()), urldownload::kOk);
+    EXPECT_EQ(ReadAll(dest), fits);
+    fs::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "urldownload/urlmon_cache.h"
+
+// after windows.h
+#include <shlobj.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <utility>
+
+namespace urldownload {
+namespace {
+
+// Folders below the cache folder that are searched (the service keeps its files one
+// level down, in folders of random names).
+constexpr int kSearchDepth = 2;
+// Files a search returns at most.
+constexpr std::size_t kMaxFound = 64;
+
+bool SameNoCase(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
+  return CompareStringOrdinal(a, aLength, b, bLength, TRUE) == CSTR_EQUAL;
+}
+
+// The URL's file name (its path's last part, without a query or a fragment), split
+// at its last dot: {"metoda1", ".txt"}. A URL is ASCII.
+std::pair<std::wstring, std::wstring> NameAndExtension(const char* url) {
+  std::string path(url);
+  path.resize(std::min(path.size(), path.find_first_of("?#")));
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  if (dot != std::string::npos) name.resize(dot);
+  return {std::wstring(name.begin(), name.end()),
+          std::wstring(extension.begin(), extension.end())};
+}
+
+bool IsCacheFileName(const std::wstring& file, const std::pair<std::wstring, std::wstring>& url) {
+  const auto& [name, extension] = url;
+  if (name.empty() || file.size() < name.size() + 3) return false;
+  if (!SameNoCase(file.c_str(), static_cast<int>(name.size()), name.c_str(), -1) ||
+      file[name.size()] != L'[') {
+    return false;
+  }
+  std::size_t at = name.size() + 1;
+  const std::size_t digits = at;
+  while (at < file.size() && std::iswdigit(file[at])) ++at;
+  if (at == digits || at >= file.size() || file[at] != L']') return false;
+  ++at;
+  return at == file.size() || SameNoCase(file.c_str() + at, -1, extension.c_str(), -1);
+}
+
+void Collect(const std::wstring& folder, int depth,
+             const std::pair<std::wstring, std::wstring>& url, const FILETIME& since,
+             std::vector<std::wstring>& found) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (depth > 0 && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        Collect(folder + L"\\" + name, depth - 1, url, since, found);
+      }
+    } else if (found.size() < kMaxFound && IsCacheFileName(name, url) &&
+               CompareFileTime(&entry.ftLastWriteTime, &since) >= 0) {
+      found.push_back(folder + L"\\" + name);
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+// Removes the cache entry whose file is localFile, found by walking the cache's
+// entries (for a redirect whose target the service did not report).
+void ForgetCacheEntryOfFile(const std::wstring& localFile) {
+  std::vector<unsigned char> buffer(4096);
+  auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+  DWORD size = static_cast<DWORD>(buffer.size());
+  HANDLE search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
+  if (search == nullptr && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+    search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
+  }
+  if (search == nullptr) return;
+  for (;;) {
+    if (entry->lpszLocalFileName != nullptr &&
+        SameNoCase(entry->lpszLocalFileName, -1, localFile.c_str(), -1)) {
+      DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
+      break;
+    }
+    size = static_cast<DWORD>(buffer.size());
+    if (FindNextUrlCacheEntryW(search, entry, &size)) continue;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    buffer.resize(size);
+    entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+    if (!FindNextUrlCacheEntryW(search, entry, &size)) break;
+  }
+  FindCloseUrlCache(search);
+}
+
+}  // namespace
+
+bool IsCacheFileNameOf(const std::wstring& fileName, const char* url) {
+  return IsCacheFileName(fileName, NameAndExtension(url));
+}
+
+std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
+                                            const std::vector<std::wstring>& known) {
+  std::vector<std::wstring> found;
+  wchar_t cache[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache))) {
+    return found;
+  }
+  Collect(cache, kSearchDepth, NameAndExtension(url), since, found);
+  std::erase_if(found, [&known](const std::wstring& file) {
+    return std::any_of(known.begin(), known.end(), [&file](const std::wstring& other) {
+      return SameNoCase(file.c_str(), -1, other.c_str(), -1);
+    });
+  });
+  return found;
+}
+
+// The service's copies go whatever the end; a file of an aborted download that no
+// entry names (the service did not commit it) is still the service's file of this
+// download, and still a copy.
+void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
+                        const std::vector<std::wstring>& cacheFiles) {
+  DeleteUrlCacheEntryA(url);
+  for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
+  for (const std::wstring& file : cacheFiles) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    ForgetCacheEntryOfFile(file);
+    DeleteFileW(file.c_str());
+  }
+}
+
+}  // namespace urldownload
