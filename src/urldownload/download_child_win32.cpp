@@ -352,10 +352,10 @@ void RunDownloadChildIfAsked() {
   limits.transferTimeoutMs = static_cast<long>(request->transferTimeoutMs);
   limits.noProgressMs = static_cast<long>(request->noProgressMs);
   limits.memoryGrowthBytes = request->memoryGrowthBytes;
-  // No grace after a bound: the process ends right after the answer, and with it
+  // The answer comes at the bound: the process ends right after it, and with it
   // whatever the service still does.
   const long status = DownloadHere(
-      request->url, request->path, limits, std::chrono::milliseconds(0),
+      request->url, request->path, limits,
       [reportPipe](ULONG statusCode, const std::wstring& name) {
         const ChildReport kind = statusCode == BINDSTATUS_REDIRECTING ? ChildReport::kRedirectTarget
                                                                       : ChildReport::kCacheFile;

@@ -96,7 +96,7 @@ class Watchdog {
 };
 
 // One download, shared by its worker thread and the caller: a caller that stops
-// waiting leaves the worker to finish with it on its own.
+// waiting at a bound leaves the worker to the end of the download's process.
 struct Download {
   Download(std::string url, std::string path, DownloadCallback* callback)
       : url(std::move(url)), path(std::move(path)), callback(callback) {}
@@ -110,14 +110,10 @@ struct Download {
   std::mutex mutex;                  // guards what follows
   std::condition_variable ended;
   bool done = false;
-  bool abandoned = false;  // the caller stopped waiting: the worker cleans up
   HRESULT result = E_FAIL;
 };
 
-// The worker thread: the download in the multithreaded apartment. When the caller
-// has stopped waiting meanwhile, it removes what the download left behind itself:
-// the service's copies in the cache and the staged file the service may write at
-// its very end.
+// The worker thread: the download in the multithreaded apartment.
 void RunDownload(const std::shared_ptr<Download>& download) {
   HRESULT result = E_FAIL;
   {
@@ -127,19 +123,12 @@ void RunDownload(const std::shared_ptr<Download>& download) {
                  : URLDownloadToFileA(nullptr, download->url.c_str(), download->path.c_str(), 0,
                                       download->callback);
   }
-  bool abandoned = false;
   {
     std::lock_guard<std::mutex> lock(download->mutex);
     download->result = result;
     download->done = true;
-    abandoned = download->abandoned;
   }
   download->ended.notify_all();
-  if (abandoned) {
-    ForgetCachedCopies(download->url.c_str(), download->callback->RedirectTargets(),
-                       download->callback->CacheFiles());
-    DeleteFileA(download->path.c_str());
-  }
 }
 
 }  // namespace
@@ -157,27 +146,27 @@ unsigned long long FileSize(const std::wstring& path) {
 }
 
 long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
-                  std::chrono::milliseconds grace, DownloadCallback::NameReport report) {
+                  DownloadCallback::NameReport report) {
   const auto download =
       std::make_shared<Download>(url, path, DownloadCallback::Create(limits, std::move(report)));
   DownloadCallback& callback = *download->callback;
-  const auto giveUpAt = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(limits.transferTimeoutMs) + grace;
+  const auto giveUpAt =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.transferTimeoutMs);
   HRESULT result = E_FAIL;
   {
     const Watchdog watchdog(callback, download->url, download->path);
     std::thread(RunDownload, download).detach();
     std::unique_lock<std::mutex> lock(download->mutex);
     while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {
-      if (callback.EndingLongerThan(grace) || std::chrono::steady_clock::now() > giveUpAt) {
-        download->abandoned = true;
+      if (callback.EndingLongerThan(std::chrono::milliseconds(0)) ||
+          std::chrono::steady_clock::now() > giveUpAt) {
         return callback.OverMemory() ? kOutOfMemory : kConnectionTimeout;
       }
     }
     result = download->result;
   }
-  ForgetCachedCopies(url.c_str(), callback.RedirectTargets(), callback.CacheFiles());
-
+  // What the service kept in its cache goes once this process has ended (the
+  // parent's part, download_child_win32.cpp).
   if (callback.OverMemory()) return kOutOfMemory;
   if (callback.TimedOut()) return kConnectionTimeout;
   const DWORD code = callback.ResponseCode();

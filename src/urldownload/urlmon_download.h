@@ -18,11 +18,11 @@ namespace urldownload {
 
 // Downloads url into the file path (the staged file, which the service writes by
 // name) within limits and returns the status. report hears of each cache file and
-// redirect target as the service names it. Returns at the latest grace after a bound
-// ended the download; a download that goes on is left to its thread, which the caller
-// ends with its process.
+// redirect target as the service names it. Returns as soon as a bound has ended the
+// download; a download that goes on is left to its thread, which the caller ends with
+// its process.
 long DownloadHere(const std::string& url, const std::string& path, const Limits& limits,
-                  std::chrono::milliseconds grace, DownloadCallback::NameReport report);
+                  DownloadCallback::NameReport report);
 
 // The size of the file at path; 0 when it cannot be read.
 unsigned long long FileSize(const std::string& path);
