@@ -158,8 +158,7 @@ long DownloadHere(const std::string& url, const std::string& path, const Limits&
     std::thread(RunDownload, download).detach();
     std::unique_lock<std::mutex> lock(download->mutex);
     while (!download->ended.wait_for(lock, kWatchInterval, [&] { return download->done; })) {
-      if (callback.EndingLongerThan(std::chrono::milliseconds(0)) ||
-          std::chrono::steady_clock::now() > giveUpAt) {
+      if (callback.Ending() || std::chrono::steady_clock::now() > giveUpAt) {
         return callback.OverMemory() ? kOutOfMemory : kConnectionTimeout;
       }
     }

@@ -155,14 +155,12 @@ bool DownloadCallback::ProgressLocked(bool moved) {
   const auto now = Clock::now();
   if (moved) lastProgress_ = now;
   if (now - lastProgress_ > noProgressLimit_ || now - started_ > overallLimit_) timedOut_ = true;
-  const bool ending = timedOut_ || overMemory_;
-  if (ending && endingSince_ == Clock::time_point{}) endingSince_ = now;
-  return ending;
+  return timedOut_ || overMemory_;
 }
 
-bool DownloadCallback::EndingLongerThan(std::chrono::milliseconds grace) const {
+bool DownloadCallback::Ending() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return endingSince_ != Clock::time_point{} && Clock::now() - endingSince_ > grace;
+  return timedOut_ || overMemory_;
 }
 
 // The memory is read here only, at the watchdog's pace: the service's own calls

@@ -73,8 +73,8 @@ class DownloadCallback final : public IBindStatusCallback,
   // the download goes on.
   void Watch(unsigned long long bytesWritten);
   // True once the download has been told to end (out of time or over the memory
-  // bound) and has gone on for longer than grace since.
-  bool EndingLongerThan(std::chrono::milliseconds grace) const;
+  // bound).
+  bool Ending() const;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
@@ -136,7 +136,6 @@ class DownloadCallback final : public IBindStatusCallback,
   Clock::time_point started_;
   Clock::time_point lastProgress_;
   Clock::time_point lastAbort_{};
-  Clock::time_point endingSince_{};  // when the download was first told to end
   bool timedOut_ = false;
   bool overMemory_ = false;
   bool abortedHere_ = false;
