@@ -31,8 +31,7 @@ std::pair<std::wstring, std::wstring> NameAndExtension(const char* url) {
   const std::size_t dot = name.find_last_of('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   if (dot != std::string::npos) name.resize(dot);
-  return {std::wstring(name.begin(), name.end()),
-          std::wstring(extension.begin(), extension.end())};
+  return {std::wstring(name.begin(), name.end()), std::wstring(extension.begin(), extension.end())};
 }
 
 bool IsCacheFileName(const std::wstring& file, const std::pair<std::wstring, std::wstring>& url) {

@@ -144,8 +144,7 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "no small volume (P1_SMALL_VOLUME)";
   for (const std::string length : {"", "Content-Length: 1099511627776\r\n"}) {
     SCOPED_TRACE(length);
-    const fs::path folder =
-        fs::path(root) / ("p1reserve" + std::to_string(GetCurrentProcessId()));
+    const fs::path folder = fs::path(root) / ("p1reserve" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(folder);
     const fs::path dest = folder / "metoda1.txt";
     ULARGE_INTEGER available{}, total{};
@@ -154,10 +153,10 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
     const std::string fits =
         PatternBytes(static_cast<std::size_t>((available.QuadPart - reserve) / 4));
 
-    ScriptedServer server({{ReadRequest(),
-                            Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n"),
-                            Flood(PatternBytes(64 * 1024))},
-                           {ReadRequest(), Send(Ok(fits)), Close()}});
+    ScriptedServer server(
+        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n"),
+          Flood(PatternBytes(64 * 1024))},
+         {ReadRequest(), Send(Ok(fits)), Close()}});
     const std::string url =
         "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
     // The free space, looked at every few milliseconds while the download runs.
@@ -179,8 +178,7 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
     watcher.join();
     std::printf("[ measure  ] free space: %llu before, lowest %llu, reserve %llu\n",
                 static_cast<unsigned long long>(available.QuadPart),
-                static_cast<unsigned long long>(lowest),
-                static_cast<unsigned long long>(reserve));
+                static_cast<unsigned long long>(lowest), static_cast<unsigned long long>(reserve));
     EXPECT_EQ(status, urldownload::kMediumFull);
     EXPECT_GE(lowest, reserve);
     EXPECT_TRUE(Names(folder).empty());
