@@ -48,12 +48,16 @@ class MultithreadedApartment {
 };
 
 // What the files of a download hold now: the staged file and the service's cache
-// files, with those the service writes without naming them yet (found by their
-// names, and named to the callback, so that they are counted and removed too).
+// files. Until the service names a cache file, the cache folder is searched for one
+// it writes without naming it yet, which is then named to the callback, so that it
+// is counted and removed too. (A cache of many files takes a while to search: once a
+// file is known the search stops.)
 unsigned long long BytesWritten(const std::string& url, const std::string& path,
                                 const FILETIME& since, DownloadCallback& callback) {
-  for (const std::wstring& file : UnnamedCacheFiles(url.c_str(), since, callback.CacheFiles())) {
-    callback.NoteCacheFile(file);
+  if (callback.CacheFiles().empty()) {
+    for (const std::wstring& file : UnnamedCacheFiles(url.c_str(), since, {})) {
+      callback.NoteCacheFile(file);
+    }
   }
   unsigned long long bytes = FileSize(path);
   for (const std::wstring& file : callback.CacheFiles()) bytes += FileSize(file);
