@@ -86,8 +86,7 @@ probe layout Project1 Dziala >"$WORK/layout.txt" ||
   fail "message box layout: $(cat "$WORK/layout.txt")"
 snap windows-message-box
 [ "$(probe enabled Form1)" = 0 ] || fail "Form1 takes input while the box is open"
-copied=$(copy_message_box)
-[ "$copied" = "$(seven_lines Dziala)" ] || fail "message box copy: $copied"
+expect_box_text Dziala "message box copy"
 close_box_with Return
 [ "$(probe enabled Form1)" = 1 ] || fail "Form1 is still disabled after the box closed"
 cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
@@ -95,9 +94,7 @@ cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
 
 # Metoda 2: the first 14 bytes of the test file.
 click_button 141 20
-copied=$(copy_message_box)
-[ "$copied" = "$(seven_lines "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")")" ] ||
-  fail "Metoda 2's copy: $copied"
+expect_box_text "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")" "Metoda 2's copy"
 close_box_with Escape
 
 stop_server
@@ -105,8 +102,7 @@ stop_server
 # Metoda 1 with the server down: "Nie dziala" although the first reply was cacheable
 # for a day (nothing is answered from the cache), and the earlier file is intact.
 click_button 53 20
-copied=$(copy_message_box)
-[ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 without a server: $copied"
+expect_box_text 'Nie dziala' "Metoda 1 without a server"
 close_box_with alt+F4
 cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
   fail "a failed Metoda 1 changed metoda1.txt"
@@ -148,8 +144,7 @@ start_proxy
 set_system_proxy "127.0.0.1:$PROXY_PORT" || fail "the registry's proxy could not be set"
 start_windows_program
 click_button 53 20
-copied=$(copy_message_box)
-[ "$copied" = "$(seven_lines Dziala)" ] || fail "Metoda 1 through the system's proxy: $copied"
+expect_box_text Dziala "Metoda 1 through the system's proxy"
 close_box_with Return
 grep -q 'GET http://localhost/testy/metoda1.txt' "$PROXY_LOG" ||
   fail "the proxy did not carry Metoda 1: $(cat "$PROXY_LOG" 2>/dev/null)"
@@ -285,8 +280,7 @@ for reply in "401 WWW-Authenticate" "407 Proxy-Authenticate"; do
   start_server_with "$REPO_DIR/server" \
     "add_header $header 'Basic realm=\"p1\"' always; return $code;"
   click_button 53 20
-  copied=$(copy_message_box)
-  [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 against a $code: $copied"
+  expect_box_text 'Nie dziala' "Metoda 1 against a $code"
   others=$(other_windows)
   [ -z "$others" ] || fail "a window besides Form1 and the box after a $code: $others"
   close_box_with Return
@@ -306,19 +300,12 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   mount -t tmpfs -o size=64m p1small "$WORK/small" || fail "no tmpfs for the small volume"
   truncate -s 1T "$WORK/endless/testy/metoda1.txt"
   start_server_with "$WORK/endless" 'try_files $uri =404;'
-  APP_DIR=$WORK/small
-  cp "$BINARY" "$APP_DIR/Project1.exe"
-  (cd "$APP_DIR" && exec wine ./Project1.exe) >"$WORK/program.log" 2>&1 &
-  APP_PID=$!
-  PIDS+=("$APP_PID")
-  probe wait Form1 60 >/dev/null || fail "Form1 on the small volume did not appear"
-  WID=$(wait_window '^Form1$') || fail "no X window for Form1 on the small volume"
+  start_windows_program "$WORK/small"
   # Well before the 60 s without progress: the service's cache file counts from its
   # first byte, also where wine names it only at the end of the download.
   click_at "$WID" 53 20
   probe wait Project1 30 >/dev/null || fail "no box within 30 s after Metoda 1 against a body without end"
-  copied=$(copy_message_box)
-  [ "$copied" = "$(seven_lines 'Nie dziala')" ] || fail "Metoda 1 against a body without end: $copied"
+  expect_box_text 'Nie dziala' "Metoda 1 against a body without end"
   free=$(df -B1 --output=avail "$WORK/small" | tail -1)
   [ "$free" -ge $((64 * 1024 * 1024 / 10)) ] || fail "the small volume fell to $free bytes free"
   for i in $(seq 100); do
@@ -332,8 +319,7 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   stop_server
   start_server
   click_button 53 20
-  copied=$(copy_message_box)
-  [ "$copied" = "$(seven_lines Dziala)" ] || fail "Metoda 1 right after a give-up: $copied"
+  expect_box_text Dziala "Metoda 1 right after a give-up"
   close_box_with Return
   cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
     fail "Metoda 1 right after a give-up did not write the test file"

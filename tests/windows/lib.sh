@@ -43,8 +43,10 @@ set_system_proxy() {
 
 probe() { wine "$PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'; }
 
+# Starts Project1.exe copied into the folder $1 (default: the test's own app folder)
+# and waits for Form1; sets APP_DIR, APP_PID and WID.
 start_windows_program() {
-  APP_DIR=$WORK/app
+  APP_DIR=${1:-$WORK/app}
   mkdir -p "$APP_DIR"
   cp "$BINARY" "$APP_DIR/Project1.exe"
   (cd "$APP_DIR" && exec wine ./Project1.exe) >"$WORK/program.log" 2>&1 &
@@ -81,6 +83,14 @@ copy_message_box() {
   xdotool key --clearmodifiers ctrl+c
   sleep 0.3
   probe clipboard
+}
+
+# Checks the open message box's Ctrl+C copy against the text $1; $2 names the case in
+# a failure.
+expect_box_text() {
+  local copied
+  copied=$(copy_message_box)
+  [ "$copied" = "$(seven_lines "$1")" ] || fail "$2: $copied"
 }
 
 # Presses key $1 and waits until the box has gone.
