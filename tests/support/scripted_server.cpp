@@ -70,6 +70,11 @@ std::string LineOfLength(std::size_t n) {
   return PatternBytes(n - 1) + "\r\n";
 }
 
+std::string OkReply(const std::string& body, const std::string& extraHeaders) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

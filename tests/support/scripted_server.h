@@ -175,5 +175,8 @@ std::string PatternBytes(std::size_t n);
 // LF: n - 1 pattern bytes, CR, LF. LineOfLength(16384) is the longest line a client with
 // a 16384-byte line limit accepts.
 std::string LineOfLength(std::size_t n);
+// A whole 200 reply: the body with its Content-Length and "Connection: close", and
+// extraHeaders (header lines, each ending in CR LF) before the blank line.
+std::string OkReply(const std::string& body, const std::string& extraHeaders = "");
 
 }  // namespace testsupport

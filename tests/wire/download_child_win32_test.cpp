@@ -34,11 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 // The processes this one started that are still there.
 int ChildProcesses() {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -81,7 +76,7 @@ TEST(DownloadChild, AGiveUpEndsEverythingAndTheNextRunIsItsOwn) {
   const std::string body = PatternBytes(300000);
   ScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
                           Flood(PatternBytes(64 * 1024))},
-                         {ReadRequest(), Send(Ok(body)), Close()}});
+                         {ReadRequest(), Send(OkReply(body)), Close()}});
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + stem + ".txt";
 
   EXPECT_NE(
@@ -156,7 +151,7 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
     ScriptedServer server(
         {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n"),
           Flood(PatternBytes(64 * 1024))},
-         {ReadRequest(), Send(Ok(fits)), Close()}});
+         {ReadRequest(), Send(OkReply(fits)), Close()}});
     const std::string url =
         "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
     // The free space, looked at every few milliseconds while the download runs.

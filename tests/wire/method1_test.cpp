@@ -17,11 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 class Method1Test : public testing::Test {
  protected:
   void SetUp() override {
@@ -41,8 +36,8 @@ class Method1Test : public testing::Test {
 
 TEST_F(Method1Test, DownloadsBesideTheProgramAndSaysItWorksEachTime) {
   ScriptedServer server({
-      {ReadRequest(), Send(Ok("first")), Close()},
-      {ReadRequest(), Send(Ok("")), Close()},
+      {ReadRequest(), Send(OkReply("first")), Close()},
+      {ReadRequest(), Send(OkReply("")), Close()},
   });
   EXPECT_EQ(RunMethod1(program_, UrlOf(server)), "Dziala");
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "first");
@@ -85,14 +80,14 @@ TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
 }
 
 TEST_F(Method1Test, SaysItDoesNotWorkWhenTheProgramFolderCannotBeWritten) {
-  ScriptedServer server({{ReadRequest(), Send(Ok("body")), Close()}});
+  ScriptedServer server({{ReadRequest(), Send(OkReply("body")), Close()}});
   EXPECT_EQ(RunMethod1((dir_ / "missing" / "Project1").string(), UrlOf(server)), "Nie dziala");
 }
 
 TEST_F(Method1Test, ProgramPathWithoutFolderDownloadsIntoTheCurrentFolder) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
-  ScriptedServer server({{ReadRequest(), Send(Ok("here")), Close()}});
+  ScriptedServer server({{ReadRequest(), Send(OkReply("here")), Close()}});
   const std::string verdict = RunMethod1("Project1", UrlOf(server));
   fs::current_path(previous);
   EXPECT_EQ(verdict, "Dziala");

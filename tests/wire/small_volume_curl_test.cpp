@@ -78,11 +78,6 @@ class FreeSpaceWatch {
   std::thread thread_;
 };
 
-std::string Ok(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 std::string UrlOf(const ScriptedServer& server) {
   return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
 }
@@ -203,7 +198,7 @@ TEST_F(SmallVolumeTest, AFileThatLeavesTheReserveFreeIsDownloadedWhole) {
     const fs::space_info space = Space();
     const std::uint64_t room = space.available - urldownload::ReservedSpace(space.capacity);
     const std::string body = PatternBytes(static_cast<std::size_t>(room + c.beyondRoom));
-    ScriptedServer server({{ReadRequest(), Send(Ok(body)), Close()}});
+    ScriptedServer server({{ReadRequest(), Send(OkReply(body)), Close()}});
     EXPECT_EQ(urldownload::DownloadToFile(UrlOf(server).c_str(), dest_.string().c_str()),
               c.expected);
     // Compared as a whole, not printed: the body is megabytes long.

@@ -33,11 +33,6 @@ std::string UrlOf(const ScriptedServer& server, const std::string& path = "/test
   return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
 }
 
-std::string Ok(const std::string& body, const std::string& extraHeaders = "") {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
-}
-
 // A reply any cache may keep and answer with for a day.
 const std::string kCacheable = "Cache-Control: public, max-age=86400\r\n";
 
@@ -86,7 +81,7 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
   // process takes to start on a loaded machine.
   constexpr long kStalledBoundMs = 2000, kBoundMs = 30000;
   const Case cases[] = {
-      {"success", {{ReadRequest(), Send(Ok("cached?", kCacheable)), Close()}}, true},
+      {"success", {{ReadRequest(), Send(OkReply("cached?", kCacheable)), Close()}}, true},
       {"404",
        {{ReadRequest(),
          Send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n" + kCacheable +
@@ -98,7 +93,7 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
          Send("HTTP/1.1 302 Found\r\nLocation: " + target +
               "\r\nContent-Length: 0\r\nConnection: close\r\n" + kCacheable + "\r\n"),
          Close()},
-        {ReadRequest(), Send(Ok("moved", kCacheable)), Close()}},
+        {ReadRequest(), Send(OkReply("moved", kCacheable)), Close()}},
        true},
       {"stalled",
        {{ReadRequest(),
@@ -165,7 +160,8 @@ TEST(UrlmonDownload, ManyRunsLeaveNoThreadOrHandleBehind) {
   TempDir tmp("urlmon_runs");
   ASSERT_FALSE(tmp.Path().empty());
   const fs::path dest = tmp.Path() / "metoda1.txt";
-  ScriptedServer server(std::vector<Script>(kRuns + 1, {ReadRequest(), Send(Ok("x")), Close()}));
+  ScriptedServer server(
+      std::vector<Script>(kRuns + 1, {ReadRequest(), Send(OkReply("x")), Close()}));
   const std::string url = UrlOf(server);
   ASSERT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str()), urldownload::kOk);
   Sleep(500);
