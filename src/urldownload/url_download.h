@@ -67,10 +67,13 @@ struct Limits {
 //   memoryGrowthBytes past its size when the request went out (the service keeps a
 //   header block in memory for as long as it lasts; that failure is kOutOfMemory).
 // - The program stops the download (kMediumFull) before the free space of the
-//   destination's volume, or of the volume of a cache file the service reports,
-//   would fall below its reserve (ReservedSpace in staged_file.h), looking at what
-//   the files hold every 50 ms; the destination's volume must also have room for the
-//   copy of the cache file the service makes at the end.
+//   destination's volume, or of the volume of a cache file of the download, would
+//   fall below its reserve (ReservedSpace in staged_file.h), looking at what the
+//   files hold every 50 ms; the destination's volume must also have room for the
+//   copy of the cache file the service makes at the end. A cache file counts from
+//   its first byte: the one the service names, and until it names one, a file of the
+//   name it gives the URL's copies written since the download began (urlmon_cache.h;
+//   a service may name the file only at the end).
 // - The service shows no window: no credentials dialog (a 401 or 407 fails), no
 //   security question.
 // - The program's own bound, in case the child does not answer: transferTimeoutMs,
