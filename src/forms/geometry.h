@@ -22,7 +22,6 @@ struct Rect {
   int height = 0;
   int Right() const { return x + width; }    // one past the last column
   int Bottom() const { return y + height; }  // one past the last row
-  Point TopLeft() const { return {x, y}; }
   Size Dimensions() const { return {width, height}; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };

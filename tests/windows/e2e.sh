@@ -169,22 +169,14 @@ IFS=, read -r x y w h < <(probe rect Form1)
 WID=$(wait_window '^Form1$') || fail "no X window for the maximised Form1"
 # Minimised and restored from the taskbar entry, it comes back maximised.
 probe syscommand Form1 minimise || fail "Form1 could not be minimised"
-for i in $(seq 100); do
-  [ "$(probe taskbar Project1)" = minimised ] && break
-  sleep 0.2
-done
-[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not minimise"
+wait_minimised || fail "the program did not minimise"
 probe restore Project1 || fail "no taskbar window to restore"
 probe wait Form1 20 >/dev/null || fail "Form1 did not show when the program was restored"
 [ "$(probe state Form1)" = maximised ] || fail "restored Form1 is $(probe state Form1), not maximised"
 # Restored by another route than the entry's menu (as the system's "undo minimise
 # all" does, with ShowWindow on the taskbar window): Form1 comes back all the same.
 probe syscommand Form1 minimise || fail "Form1 could not be minimised a second time"
-for i in $(seq 100); do
-  [ "$(probe taskbar Project1)" = minimised ] && break
-  sleep 0.2
-done
-[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not minimise a second time"
+wait_minimised || fail "the program did not minimise a second time"
 probe show Project1 9 || fail "no taskbar window to show"
 probe wait Form1 20 >/dev/null || fail "Form1 did not show when the taskbar window was restored"
 [ "$(probe state Form1)" = maximised ] ||
@@ -203,11 +195,7 @@ wait "$APP_PID" || status=$?
 (cd "$APP_DIR" && exec wine "$PROBE" launch 7 Project1.exe) >"$WORK/program.log" 2>&1 &
 APP_PID=$!
 PIDS+=("$APP_PID")
-for i in $(seq 100); do
-  [ "$(probe taskbar Project1)" = minimised ] && break
-  sleep 0.2
-done
-[ "$(probe taskbar Project1)" = minimised ] || fail "the program did not start minimised"
+wait_minimised || fail "the program did not start minimised"
 ! probe wait Form1 1 >/dev/null || fail "Form1 is shown although the program started minimised"
 probe restore Project1 || fail "no taskbar window to restore"
 probe wait Form1 20 >/dev/null || fail "Form1 did not show when the program was restored"

@@ -65,6 +65,16 @@ snap() {
     "$P1_SCREENSHOTS/$1.png"
 }
 
+# Waits up to 20 s until the program's taskbar entry shows it minimised.
+wait_minimised() {
+  local i
+  for i in $(seq 100); do
+    [ "$(probe taskbar Project1)" = minimised ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # Clicks a button of Form1 at client coordinates and waits for a box.
 click_button() {
   click_at "$WID" "$1" "$2"

@@ -25,8 +25,6 @@ class ModalScope {
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
 
-  HWND PreviousActive() const { return previousActive_; }
-
   // Enables the windows again (before the box is destroyed, so that the system
   // does not hand the activation to another program).
   void EnableAgain();
