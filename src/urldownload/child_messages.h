@@ -1,7 +1,7 @@
 #pragma once
 
 // The records that a download's parent and its child process exchange over their
-// pipes (url_download_urlmon.cpp): each is a type byte, a 32-bit little-endian
+// pipes (download_child_win32.cpp): each is a type byte, a 32-bit little-endian
 // payload length and the payload. Pure logic, apart from the pipes themselves.
 
 #include <cstddef>

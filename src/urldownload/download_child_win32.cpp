@@ -207,16 +207,27 @@ std::wstring FolderOf(const std::wstring& path) {
   return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
+// What the files of the download hold: the staged file and the cache files.
+struct Written {
+  unsigned long long staged = 0;
+  unsigned long long cached = 0;
+};
+
+Written WrittenNow(const std::string& path, const std::vector<std::wstring>& cacheFiles) {
+  Written written;
+  written.staged = FileSize(path);
+  for (const std::wstring& file : cacheFiles) written.cached += FileSize(file);
+  return written;
+}
+
 // Whether the volumes the download writes to keep their reserve for another look's
 // worth of writing (margin bytes). The service may write the download to its cache
 // file first and copy it to the staged file at the end: the destination's volume
 // must also have room for what the cache file holds beyond the staged file.
 bool AllAboveReserve(const std::string& path, const std::vector<std::wstring>& cacheFiles,
-                     unsigned long long margin) {
-  unsigned long long cached = 0;
-  for (const std::wstring& file : cacheFiles) cached += FileSize(file);
-  const unsigned long long staged = FileSize(path);
-  const unsigned long long toCopy = cached > staged ? cached - staged : 0;
+                     const Written& written, unsigned long long margin) {
+  const unsigned long long toCopy =
+      written.cached > written.staged ? written.cached - written.staged : 0;
   file_calls::VolumeSpace space;
   if (file_calls::QueryVolumeSpace(std::string(SplitSystemPath(path).folder), space) == 0 &&
       !FitsAboveReserve(space.available, space.total, margin + toCopy)) {
@@ -289,11 +300,11 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
         status = kFail;  // the child ended without an answer
         break;
       }
-      unsigned long long written = FileSize(path);
-      for (const std::wstring& cacheFile : cacheFiles) written += FileSize(cacheFile);
-      const unsigned long long growth = written > lastWritten ? written - lastWritten : 0;
-      lastWritten = written;
-      if (!AllAboveReserve(path, cacheFiles, growth > kLeastMargin ? growth : kLeastMargin)) {
+      const Written now = WrittenNow(path, cacheFiles);
+      const unsigned long long total = now.staged + now.cached;
+      const unsigned long long growth = total > lastWritten ? total - lastWritten : 0;
+      lastWritten = total;
+      if (!AllAboveReserve(path, cacheFiles, now, growth > kLeastMargin ? growth : kLeastMargin)) {
         status = kMediumFull;
         break;
       }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // What the download needs of the system it runs on, one implementation per platform:
-// the download service (url_download_curl.cpp, url_download_urlmon.cpp) and the few
-// file calls a staged file makes (staged_file_posix.cpp, staged_file_win32.cpp).
+// the download service (url_download_curl.cpp; on Windows download_child_win32.cpp,
+// which runs url_download_urlmon.cpp in a child process) and the few file calls a
+// staged file makes (staged_file_posix.cpp, staged_file_win32.cpp).
 
 namespace urldownload {
 

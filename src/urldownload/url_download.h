@@ -2,7 +2,8 @@
 
 // The URL download service: fetches the resource that a URL names into a file, in
 // one blocking call. On Windows it is the system's own service (URLDownloadToFileA
-// of urlmon, url_download_urlmon.cpp); elsewhere libcurl (url_download_curl.cpp).
+// of urlmon, url_download_urlmon.cpp, run in a child process by
+// download_child_win32.cpp); elsewhere libcurl (url_download_curl.cpp).
 
 namespace urldownload {
 
