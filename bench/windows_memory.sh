@@ -37,7 +37,7 @@ start_hostile() {
   "$P1_HOSTILE_SERVER" 80 "$@" >"$WORK/server.log" 2>&1 &
   HOSTILE_PID=$!
   PIDS+=("$HOSTILE_PID")
-  wait_for_port_80 || fail "the hostile server did not start"
+  wait_for_listener || fail "the hostile server did not start"
 }
 
 stop_hostile() {

@@ -10,11 +10,6 @@ void PutU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-void PutU64(std::string& out, std::uint64_t value) {
-  PutU32(out, static_cast<std::uint32_t>(value));
-  PutU32(out, static_cast<std::uint32_t>(value >> 32));
-}
-
 void PutString(std::string& out, std::string_view text) {
   PutU32(out, static_cast<std::uint32_t>(text.size()));
   out.append(text);
@@ -33,12 +28,6 @@ class Fields {
     data_.remove_prefix(4);
     return ok_;
   }
-  bool U64(std::uint64_t& value) {
-    std::uint32_t low = 0, high = 0;
-    if (!U32(low) || !U32(high)) return false;
-    value = (static_cast<std::uint64_t>(high) << 32) | low;
-    return ok_;
-  }
   bool String(std::string& value) {
     std::uint32_t size = 0;
     if (!U32(size) || data_.size() < size) return ok_ = false;
@@ -55,8 +44,8 @@ class Fields {
 
 }  // namespace
 
-std::string EncodeRecord(char type, std::string_view payload) {
-  std::string out(1, type);
+std::string EncodeRecord(ChildReport type, std::string_view payload) {
+  std::string out(1, static_cast<char>(type));
   PutU32(out, static_cast<std::uint32_t>(payload.size()));
   out.append(payload);
   return out;
@@ -67,9 +56,6 @@ std::string EncodeRequest(const ChildRequest& request) {
   PutString(out, kRequestMagic);
   PutString(out, request.url);
   PutString(out, request.path);
-  PutU32(out, request.transferTimeoutMs);
-  PutU32(out, request.noProgressMs);
-  PutU64(out, request.memoryGrowthBytes);
   return out;
 }
 
@@ -80,9 +66,6 @@ std::optional<ChildRequest> DecodeRequest(std::string_view payload) {
   if (!fields.String(magic) || magic != kRequestMagic) return std::nullopt;
   fields.String(request.url);
   fields.String(request.path);
-  fields.U32(request.transferTimeoutMs);
-  fields.U32(request.noProgressMs);
-  fields.U64(request.memoryGrowthBytes);
   if (!fields.AllRead()) return std::nullopt;
   return request;
 }
@@ -108,21 +91,21 @@ std::wstring DecodeWide(std::string_view payload) {
   return text;
 }
 
-std::string EncodeStatus(long status) {
+std::string EncodeU32(std::uint32_t value) {
   std::string out;
-  PutU32(out, static_cast<std::uint32_t>(status));
+  PutU32(out, value);
   return out;
 }
 
-std::optional<long> DecodeStatus(std::string_view payload) {
+std::optional<std::uint32_t> DecodeU32(std::string_view payload) {
   Fields fields(payload);
   std::uint32_t value = 0;
   fields.U32(value);
   if (!fields.AllRead()) return std::nullopt;
-  return static_cast<long>(static_cast<std::int32_t>(value));
+  return value;
 }
 
-bool RecordReader::Next(char& type, std::string& payload) {
+bool RecordReader::Next(ChildReport& type, std::string& payload) {
   if (broken_ || buffer_.size() < 5) return false;
   Fields header(std::string_view(buffer_).substr(1, 4));
   std::uint32_t size = 0;
@@ -132,7 +115,7 @@ bool RecordReader::Next(char& type, std::string& payload) {
     return false;
   }
   if (buffer_.size() < 5 + static_cast<std::size_t>(size)) return false;
-  type = buffer_[0];
+  type = static_cast<ChildReport>(buffer_[0]);
   payload.assign(buffer_, 5, size);
   buffer_.erase(0, 5 + static_cast<std::size_t>(size));
   return true;

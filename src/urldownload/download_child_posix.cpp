@@ -4,6 +4,6 @@
 
 namespace urldownload {
 
-void RunDownloadChildIfAsked() {}
+void RunDownloadChildIfAsked(void (*)()) {}
 
 }  // namespace urldownload

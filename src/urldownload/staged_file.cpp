@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/path.h"
-#include "urldownload/platform.h"
+#include "urldownload/file_calls.h"
 
 namespace urldownload {
 
@@ -62,9 +62,9 @@ void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olde
   const PathParts parts = SplitSystemPath(destination);
   if (parts.name.empty()) return;
   const std::string folder(parts.folder);
-  for (const file_calls::FileAge& file : file_calls::PlainFiles(folder)) {
+  for (const FileAge& file : PlainFiles(folder)) {
     if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, parts.name)) {
-      file_calls::Remove(folder + file.name);
+      RemoveFile(folder + file.name);
     }
   }
 }
@@ -73,32 +73,32 @@ StagedFile::StagedFile(std::string destination)
     : destination_(std::move(destination)), folder_(SplitSystemPath(destination_).folder) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryPath_ = TemporaryPathFor(destination_);
-    error_ = file_calls::CreateNew(temporaryPath_, handle_);
+    error_ = CreateNewFile(temporaryPath_, handle_);
     if (error_ == 0) return;
-    if (!file_calls::AlreadyExists(error_)) break;
+    if (!AlreadyExists(error_)) break;
   }
-  handle_ = file_calls::kNone;
+  handle_ = kNoFile;
   temporaryPath_.clear();
 }
 
 StagedFile::~StagedFile() { Discard(); }
 
 bool StagedFile::Write(const char* data, std::size_t size) {
-  if (handle_ == file_calls::kNone) return false;
+  if (handle_ == kNoFile) return false;
   const auto now = SpaceBudget::Clock::now();
   if (!space_.Covers(size, now)) {
-    file_calls::VolumeSpace volume;
-    if (file_calls::QueryVolumeSpace(folder_, volume) == 0) {
+    VolumeSpace volume;
+    if (QueryVolumeSpace(folder_, volume) == 0) {
       space_.Renew(volume.available, volume.total, now);
     } else {
       space_.RenewUnread(now);
     }
     if (!space_.Covers(size, now)) {
-      error_ = file_calls::kDiskFull;
+      error_ = kDiskFullError;
       return false;
     }
   }
-  const int error = file_calls::WriteAll(handle_, data, size);
+  const int error = WriteAll(handle_, data, size);
   if (error != 0) {
     error_ = error;
     return false;
@@ -108,21 +108,21 @@ bool StagedFile::Write(const char* data, std::size_t size) {
 }
 
 const std::string& StagedFile::HandOver() {
-  if (handle_ != file_calls::kNone) {
-    file_calls::Close(handle_);
-    handle_ = file_calls::kNone;
+  if (handle_ != kNoFile) {
+    CloseFile(handle_);
+    handle_ = kNoFile;
   }
   return temporaryPath_;
 }
 
 bool StagedFile::Commit() {
   if (temporaryPath_.empty()) return false;
-  if (handle_ != file_calls::kNone) {
-    error_ = file_calls::FlushAndClose(handle_);
-    handle_ = file_calls::kNone;
+  if (handle_ != kNoFile) {
+    error_ = FlushAndClose(handle_);
+    handle_ = kNoFile;
   }
   if (error_ == 0) {
-    error_ = file_calls::Replace(temporaryPath_, destination_);
+    error_ = MoveOver(temporaryPath_, destination_);
     if (error_ == 0) {
       temporaryPath_.clear();
       return true;
@@ -133,9 +133,9 @@ bool StagedFile::Commit() {
 }
 
 void StagedFile::Discard() {
-  if (handle_ == file_calls::kNone && temporaryPath_.empty()) return;
-  file_calls::Discard(handle_, temporaryPath_);
-  handle_ = file_calls::kNone;
+  if (handle_ == kNoFile && temporaryPath_.empty()) return;
+  DiscardFile(handle_, temporaryPath_);
+  handle_ = kNoFile;
   temporaryPath_.clear();
 }
 

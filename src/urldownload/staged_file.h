@@ -59,6 +59,10 @@ class StagedFile {
   int error_ = 0;
 };
 
+// The download's status (url_download.h) for the system's error code of a failed file
+// operation.
+long StatusFromFileError(int error);
+
 // "<folder><delimiter>.<name>.<random>.part" for a destination
 // "<folder><delimiter><name>", the name cut, by whole characters, to a length any
 // file system accepts. The folder is the destination's, cut by the path rules of

@@ -9,11 +9,13 @@
 #include <ctime>
 #include <thread>
 
-#include "urldownload/platform.h"
+#include "urldownload/file_calls.h"
+#include "urldownload/staged_file.h"
+#include "urldownload/url_download.h"
 
-namespace urldownload::file_calls {
+namespace urldownload {
 
-int CreateNew(const std::string& path, Handle& handle) {
+int CreateNewFile(const std::string& path, FileHandle& handle) {
   // Mode 0666 less the umask: the mode any newly created file gets.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
@@ -21,11 +23,11 @@ int CreateNew(const std::string& path, Handle& handle) {
   return 0;
 }
 
-const int kDiskFull = ENOSPC;
+const int kDiskFullError = ENOSPC;
 
 bool AlreadyExists(int error) { return error == EEXIST; }
 
-int WriteAll(Handle handle, const char* data, std::size_t size) {
+int WriteAll(FileHandle handle, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(static_cast<int>(handle), data, size);
     if (written < 0) {
@@ -38,24 +40,24 @@ int WriteAll(Handle handle, const char* data, std::size_t size) {
   return 0;
 }
 
-int FlushAndClose(Handle handle) {
+int FlushAndClose(FileHandle handle) {
   // EINVAL: a file system that cannot sync; the data is still written.
   int error = ::fsync(static_cast<int>(handle)) == 0 || errno == EINVAL ? 0 : errno;
   if (::close(static_cast<int>(handle)) != 0 && error == 0) error = errno;
   return error;
 }
 
-void Close(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
+void CloseFile(FileHandle handle) noexcept { ::close(static_cast<int>(handle)); }
 
-int Replace(const std::string& from, const std::string& to) {
+int MoveOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
-void Discard(Handle handle, const std::string& path) noexcept {
+void DiscardFile(FileHandle handle, const std::string& path) noexcept {
   if (!path.empty()) ::unlink(path.c_str());
-  if (handle == kNone) return;
+  if (handle == kNoFile) return;
   // The last close of a removed file gives its blocks back, which takes seconds for a
   // file of many gigabytes (a second or so for every 1 GiB on a busy ext4 volume): it
   // happens on a thread of its own, so that the download's answer does not wait.
@@ -91,4 +93,28 @@ std::vector<FileAge> PlainFiles(const std::string& folder) {
   return files;
 }
 
-}  // namespace urldownload::file_calls
+long StatusFromFileError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kMediumFull;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kWriteFault;
+  }
+}
+
+}  // namespace urldownload

@@ -1,6 +1,6 @@
 #include "urldownload/url_download.h"
 
-#include "urldownload/platform.h"
+#include "urldownload/download_service.h"
 #include "urldownload/staged_file.h"
 
 namespace urldownload {

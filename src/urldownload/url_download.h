@@ -2,8 +2,7 @@
 
 // The URL download service: fetches the resource that a URL names into a file, in
 // one blocking call. On Windows it is the system's own service (URLDownloadToFileA
-// of urlmon, url_download_urlmon.cpp, run in a child process by
-// download_child_win32.cpp); elsewhere libcurl (url_download_curl.cpp).
+// of urlmon) in a child process; elsewhere libcurl.
 
 namespace urldownload {
 
@@ -12,11 +11,8 @@ inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
 inline constexpr long kTransferTimeoutMs = 120000;
-// On Windows, the program's allowance for a download's child process beyond its
-// bound before the program ends it (see below).
-inline constexpr long kAbortGraceMs = 5000;
-// Half of the 64 MiB the program may take above idle under any server: the
-// service holds what it took until an abort ends the download, a watch later.
+// Half of the 64 MiB the program may take above idle under any server: on Windows
+// the download's process holds what it took until the program ends it, a look later.
 inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 1024;
 
 // The bounds of one download that a caller may tighten (tests do, so as not to
@@ -24,8 +20,8 @@ inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 102
 struct Limits {
   long transferTimeoutMs = kTransferTimeoutMs;
   unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
-  // How long a Windows download may go without progress: neither a call of the
-  // service nor a byte more in the files it writes.
+  // How long a Windows download may go without progress: neither a report of the
+  // service's nor a byte more in the files it writes.
   long noProgressMs = kLowSpeedTimeSeconds * 1000;
 };
 
@@ -58,27 +54,28 @@ struct Limits {
 //   success and writes the error page. So is a reply with no status and no byte,
 //   and a body shorter or longer than the length its reply declared.
 // - The download runs in a child process of the program's own executable
-//   (download_child.h), so that nothing of it outlives its answer: the program ends
-//   that process before DownloadToFile returns, whatever the end, which closes the
-//   connection, frees the memory and stops the writes, and then removes what the
-//   service kept in its cache. One download at a time: the call blocks.
-// - Inside the child a watchdog ends a download that made no progress (no call of
-//   the service and no byte more in its files) for limits.noProgressMs, that has run
-//   for transferTimeoutMs, or once the child's private memory has grown more than
-//   memoryGrowthBytes past its size when the request went out (the service keeps a
-//   header block in memory for as long as it lasts; that failure is kOutOfMemory).
-// - The program stops the download (kMediumFull) before the free space of the
+//   (download_child.h) that makes the one call of the service and reports its steps.
+//   The program watches it and ends it before DownloadToFile returns, whatever the
+//   end, which closes the connection, frees the memory and stops the writes, and
+//   then removes what the service kept in its cache. One download at a time: the
+//   call blocks.
+// - The program ends the download at the first of these bounds: no progress (no
+//   report of the service's steps and no byte more in its files) for
+//   limits.noProgressMs, the whole download past transferTimeoutMs from the start
+//   of the service, a child that does not start the service within 10 s (all three
+//   kConnectionTimeout), or the child's private memory grown more than
+//   memoryGrowthBytes past its size when the request went out (kOutOfMemory: the
+//   service keeps a header block in memory for as long as it lasts).
+// - It also stops the download (kMediumFull) before the free space of the
 //   destination's volume, or of the volume of a cache file of the download, would
-//   fall below its reserve (ReservedSpace in staged_file.h), looking at what the
+//   fall below its reserve (ReservedSpace in disk_reserve.h), looking at what the
 //   files hold every 50 ms; the destination's volume must also have room for the
 //   copy of the cache file the service makes at the end. A cache file counts from
 //   its first byte: the one the service names, and until it names one, a file of the
-//   name it gives the URL's copies written since the download began (urlmon_cache.h;
+//   name it gives the URL's copies created since the download began (urlmon_cache.h;
 //   a service may name the file only at the end).
 // - The service shows no window: no credentials dialog (a 401 or 407 fails), no
-//   security question.
-// - The program's own bound, in case the child does not answer: transferTimeoutMs,
-//   kAbortGraceMs and a few seconds for the child's start.
+//   security question; nor does a fault in the child, which fails the download.
 //
 // Both ways, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "urldownload/platform.h"
+#include "urldownload/download_service.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 
@@ -13,30 +13,6 @@ namespace urldownload {
 bool ServiceReady() {
   static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ok;
-}
-
-long StatusFromFileError(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kMediumFull;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return kWriteFault;
-  }
 }
 
 namespace {

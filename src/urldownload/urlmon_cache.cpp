@@ -63,7 +63,7 @@ void Collect(const std::wstring& folder, int depth,
         Collect(folder + L"\\" + name, depth - 1, url, since, found);
       }
     } else if (found.size() < kMaxFound && IsCacheFileName(name, url) &&
-               CompareFileTime(&entry.ftLastWriteTime, &since) >= 0) {
+               CompareFileTime(&entry.ftCreationTime, &since) >= 0) {
       found.push_back(folder + L"\\" + name);
     }
   } while (FindNextFileW(search, &entry));
@@ -101,10 +101,6 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
 
 }  // namespace
 
-bool IsCacheFileNameOf(const std::wstring& fileName, const char* url) {
-  return IsCacheFileName(fileName, NameAndExtension(url));
-}
-
 std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
                                             const std::vector<std::wstring>& known) {
   std::vector<std::wstring> found;
@@ -129,9 +125,14 @@ void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redire
   DeleteUrlCacheEntryA(url);
   for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
   for (const std::wstring& file : cacheFiles) {
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    // Opened without sharing, the file is nobody else's at the moment, and goes with
+    // the handle.
+    const HANDLE handle =
+        CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) continue;
     ForgetCacheEntryOfFile(file);
-    DeleteFileW(file.c_str());
+    CloseHandle(handle);
   }
 }
 

@@ -10,22 +10,19 @@
 
 namespace urldownload {
 
-// Whether fileName (a name without its folder) is one the service gives its cache
-// file of url: the URL's file name with "[<n>]" before its extension, or, for a
-// file the service is still writing, with no extension at all ("metoda1[2].txt",
-// "metoda1[2]" for ".../metoda1.txt").
-bool IsCacheFileNameOf(const std::wstring& fileName, const char* url);
-
-// The files in the service's cache folder (and the folders in it) named as a cache
-// file of url and written since `since`, leaving out those in `known`. The service
-// should name its file when it opens it, but may do so only once the download has
-// ended: these are the files of a download still being read.
+// The files in the service's cache folder (and the folders in it) named as the
+// service names a cache file of url, the URL's file name with "[<n>]" before its
+// extension, or with no extension while it is being written ("metoda1[2].txt",
+// "metoda1[2]" for ".../metoda1.txt"), and created since `since`, leaving out those
+// in `known`. The service should name its file when it opens it, but may do so only
+// once the download has ended: these are the files of a download still being read.
 std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
                                             const std::vector<std::wstring>& known);
 
 // Removes what the service keeps in the user's cache for a download of url: the
-// entries of the URL and of every redirect target, then the given cache files that
-// are still there, with the entries that name them.
+// entries of the URL and of every redirect target, then those of the given cache
+// files that nobody holds open (another download's file stays), with the entries
+// that name them.
 void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
                         const std::vector<std::wstring>& cacheFiles);
 

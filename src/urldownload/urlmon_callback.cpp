@@ -1,39 +1,18 @@
 #include "urldownload/urlmon_callback.h"
 
-// after windows.h
-#include <psapi.h>
-
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
 #include <string_view>
 
-#include "urldownload/memory_bound.h"
+#include "urldownload/download_service.h"
+#include "urldownload/url_download.h"
 
 namespace urldownload {
 namespace {
 
-// How often an abort that did not end the download is asked for again.
-constexpr auto kAbortRepeat = std::chrono::seconds(2);
-// Redirect targets, and cache files, remembered at most (a redirect loop goes on
-// until a bound).
+// Names reported at most (a redirect loop goes on until the parent's bound).
 constexpr std::size_t kMaxNames = 64;
-
-// The process's private memory in bytes, its commit charge: committed, resident or
-// not, what a flood takes from the address space and the commit limit even where
-// the system trims the working set. Windows 7 and earlier report it only as
-// PrivateUsage, wine only as PagefileUsage (documented as the same figure).
-// 0 when it cannot be read.
-unsigned long long PrivateMemoryBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof(counters);
-  if (!GetProcessMemoryInfo(GetCurrentProcess(),
-                            reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                            sizeof(counters))) {
-    return 0;
-  }
-  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
-}
 
 }  // namespace
 
@@ -95,96 +74,36 @@ long long DeclaredBodyLength(const std::wstring& headers) {
   return length;
 }
 
-DownloadCallback* DownloadCallback::Create(const Limits& limits, NameReport report) {
-  return new DownloadCallback(limits, std::move(report));
+long DownloadStatus(HRESULT result, DWORD responseCode, long long declaredLength,
+                    unsigned long long fileSize) {
+  if (responseCode != 0 && (responseCode < 200 || responseCode >= 300)) {
+    return StatusFromHttpError(static_cast<long>(responseCode));
+  }
+  if (result != S_OK) return static_cast<long>(result);
+  // No reply at all (no status, not a byte): a server that closed without
+  // answering.
+  if (responseCode == 0 && fileSize == 0) return kDownloadFailure;
+  // A body cut short of the length its reply declared (the connection closed early).
+  if (declaredLength >= 0 && fileSize != static_cast<unsigned long long>(declaredLength)) {
+    return kDownloadFailure;
+  }
+  return kOk;
 }
 
-DownloadCallback::DownloadCallback(const Limits& limits, NameReport report)
-    : overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
-      noProgressLimit_(std::chrono::milliseconds(limits.noProgressMs)),
-      report_(std::move(report)),
-      memoryLimit_(limits.memoryGrowthBytes),
-      started_(Clock::now()),
-      lastProgress_(started_) {}
-
-DownloadCallback::~DownloadCallback() {
-  if (binding_ != nullptr) binding_->Release();
+DownloadCallback* DownloadCallback::Create(Report report) {
+  return new DownloadCallback(std::move(report));
 }
+
+DownloadCallback::DownloadCallback(Report report) : report_(std::move(report)) {}
 
 DWORD DownloadCallback::ResponseCode() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return responseCode_;
 }
 
-bool DownloadCallback::TimedOut() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timedOut_;
-}
-
-bool DownloadCallback::OverMemory() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return overMemory_;
-}
-
-std::vector<std::wstring> DownloadCallback::RedirectTargets() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return redirectTargets_;
-}
-
-std::vector<std::wstring> DownloadCallback::CacheFiles() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return cacheFiles_;
-}
-
 long long DownloadCallback::DeclaredLength() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return declaredLength_;
-}
-
-void DownloadCallback::AbortHere(std::unique_lock<std::mutex>& lock) {
-  if (abortedHere_ || binding_ == nullptr) return;
-  abortedHere_ = true;
-  IBinding* binding = binding_;
-  binding->AddRef();
-  lock.unlock();  // the abort may call OnStopBinding at once
-  binding->Abort();
-  binding->Release();
-}
-
-bool DownloadCallback::ProgressLocked(bool moved) {
-  const auto now = Clock::now();
-  if (moved) lastProgress_ = now;
-  if (now - lastProgress_ > noProgressLimit_ || now - started_ > overallLimit_) timedOut_ = true;
-  return timedOut_ || overMemory_;
-}
-
-bool DownloadCallback::Ending() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timedOut_ || overMemory_;
-}
-
-// The memory is read here only, at the watchdog's pace: the service's own calls
-// come far more often while a body streams in.
-void DownloadCallback::Watch(unsigned long long bytesWritten) {
-  const unsigned long long memory = PrivateMemoryBytes();
-  IBinding* binding = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (binding_ == nullptr) return;
-    if (!timedOut_ && MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) {
-      overMemory_ = true;
-    }
-    const bool moved = bytesWritten != lastBytesWritten_;
-    lastBytesWritten_ = bytesWritten;
-    if (!ProgressLocked(moved)) return;
-    const auto now = Clock::now();
-    if (lastAbort_ != Clock::time_point{} && now - lastAbort_ < kAbortRepeat) return;
-    lastAbort_ = now;
-    binding = binding_;
-    binding->AddRef();
-  }
-  binding->Abort();
-  binding->Release();
 }
 
 STDMETHODIMP DownloadCallback::QueryInterface(REFIID riid, void** object) {
@@ -213,88 +132,55 @@ STDMETHODIMP_(ULONG) DownloadCallback::Release() {
   return left;
 }
 
-STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding* binding) {
-  const unsigned long long memory = PrivateMemoryBytes();
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Until the service reports the request going out (it may never), the figure
-  // when the binding starts.
-  if (memoryAtStart_ == 0) memoryAtStart_ = memory;
-  if (binding != nullptr) {
-    binding->AddRef();
-    if (binding_ != nullptr) binding_->Release();
-    binding_ = binding;
+void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
+  const bool named = statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE ||
+                     statusCode == BINDSTATUS_REDIRECTING;
+  if (named && name == nullptr) return;
+  std::wstring kept;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = Clock::now();
+    if (named) {
+      if (names_.size() >= kMaxNames) return;
+      for (const std::wstring& known : names_) {
+        if (CompareStringOrdinal(known.c_str(), -1, name, -1, TRUE) == CSTR_EQUAL) return;
+      }
+      names_.emplace_back(name);
+      kept = names_.back();
+    } else if (statusCode == lastStep_ && now - lastReport_ < kStepReportInterval) {
+      return;
+    }
+    lastStep_ = statusCode;
+    lastReport_ = now;
+  }
+  if (report_) report_(statusCode, kept);
+}
+
+STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding*) {
+  try {
+    Step(0, nullptr);
+  } catch (...) {
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }
 
-// Progress is a new byte count or a new step (connecting, sending, ...). Once the
-// download is out of time every call answers E_ABORT, the documented way to cancel.
-// The memory bound counts from the moment the request goes out: what the process
-// took before (the service's own start) is no part of the reply.
-// No exception leaves a call of the service's: a target or file name that cannot be
-// kept fails the download as out of memory.
-STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) {
-  const unsigned long long memory =
-      statusCode == BINDSTATUS_SENDINGREQUEST ? PrivateMemoryBytes() : 0;
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (memory != 0 && !requestSent_) {
-    memoryAtStart_ = memory;
-    requestSent_ = true;
-  }
+// No exception leaves a call of the service's: a name that cannot be kept fails the
+// download as out of memory.
+STDMETHODIMP DownloadCallback::OnProgress(ULONG, ULONG, ULONG statusCode, LPCWSTR text) {
   try {
-    if (statusCode == BINDSTATUS_REDIRECTING && text != nullptr &&
-        redirectTargets_.size() < kMaxNames) {
-      redirectTargets_.emplace_back(text);
-      if (report_) report_(statusCode, redirectTargets_.back());
-    }
-    if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE && text != nullptr) {
-      AddCacheFileLocked(text);
-    }
+    Step(statusCode, text);
   } catch (...) {
-    overMemory_ = true;
-    ProgressLocked(false);
-    AbortHere(lock);
     return E_OUTOFMEMORY;
   }
-  const bool moved = progress != lastProgressCount_ || statusCode != lastStatusCode_;
-  lastProgressCount_ = progress;
-  lastStatusCode_ = statusCode;
-  if (!ProgressLocked(moved)) return S_OK;
-  AbortHere(lock);
-  return E_ABORT;
-}
-
-void DownloadCallback::AddCacheFileLocked(const std::wstring& file) {
-  if (cacheFiles_.size() >= kMaxNames) return;
-  for (const std::wstring& known : cacheFiles_) {
-    if (CompareStringOrdinal(known.c_str(), -1, file.c_str(), -1, TRUE) == CSTR_EQUAL) return;
-  }
-  cacheFiles_.push_back(file);
-  if (report_) report_(BINDSTATUS_CACHEFILENAMEAVAILABLE, cacheFiles_.back());
-}
-
-bool DownloadCallback::NoteCacheFile(const std::wstring& file) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  try {
-    AddCacheFileLocked(file);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return S_OK;
 }
 
 STDMETHODIMP DownloadCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!ProgressLocked(true)) return S_OK;
-  AbortHere(lock);
-  return E_ABORT;
-}
-
-STDMETHODIMP DownloadCallback::OnStopBinding(HRESULT, LPCWSTR) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (binding_ != nullptr) {
-    binding_->Release();
-    binding_ = nullptr;
+  try {
+    Step(BINDSTATUS_DOWNLOADINGDATA, nullptr);
+  } catch (...) {
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }
@@ -340,7 +226,7 @@ STDMETHODIMP DownloadCallback::OnResponse(DWORD code, LPCWSTR headers, LPCWSTR,
   std::lock_guard<std::mutex> lock(mutex_);
   responseCode_ = code;
   declaredLength_ = headers != nullptr ? DeclaredBodyLength(headers) : -1;
-  return IsSuccess(code) ? S_OK : E_ABORT;
+  return code >= 200 && code < 300 ? S_OK : E_ABORT;
 }
 
 }  // namespace urldownload

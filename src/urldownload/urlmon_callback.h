@@ -1,8 +1,10 @@
 #pragma once
 
-// The bind status callback that the Windows download hands to the system's URL
-// download service (url_download_urlmon.cpp). Apart so that tests can call it as
-// the service does.
+// The bind status callback that a download's child process hands to the system's
+// URL download service (download_child_win32.cpp): it reports what the service does,
+// keeps the final reply's status and declared length, and lets the service show no
+// window and ask for no credentials. It has no bound of its own: the parent watches
+// the download and ends the child.
 
 #include <urlmon.h>
 #include <windows.h>
@@ -12,9 +14,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "urldownload/url_download.h"
 
 namespace urldownload {
 
@@ -30,51 +31,38 @@ DWORD BindFlags(DWORD serviceFlags);
 // Transfer-Encoding, no Content-Encoding but identity), else -1.
 long long DeclaredBodyLength(const std::wstring& headers);
 
+// The download's status from what the service returned and what the callback saw:
+// the final reply's status (0 when none came), the length it declared (-1 for none)
+// and the size of the file the service wrote. The service may report success for
+// an error page, for a connection closed before any reply, and for a body cut
+// short: each of those is a failure.
+long DownloadStatus(HRESULT result, DWORD responseCode, long long declaredLength,
+                    unsigned long long fileSize);
+
 // One download's callback. It lives on the heap and ends with its last Release;
 // the service may call it from any of its threads in the multithreaded apartment,
-// and the watchdog thread calls Watch, so everything it keeps is guarded.
+// so what it keeps is guarded, and it reports with no lock held.
 class DownloadCallback final : public IBindStatusCallback,
                                public IHttpNegotiate,
                                public IAuthenticate,
                                public IWindowForBindingUI {
  public:
-  // Told of every cache file and redirect target as the service reports it.
-  using NameReport = std::function<void(ULONG statusCode, const std::wstring& name)>;
+  // Told of the service's steps (statusCode a BINDSTATUS value, name empty; data
+  // arriving counts as BINDSTATUS_DOWNLOADINGDATA) at most every kStepReportInterval
+  // while the step stays the same, and of every cache file
+  // (BINDSTATUS_CACHEFILENAMEAVAILABLE) and redirect target (BINDSTATUS_REDIRECTING)
+  // once, with its name.
+  using Report = std::function<void(ULONG statusCode, std::wstring_view name)>;
+  static constexpr std::chrono::milliseconds kStepReportInterval{100};
 
   // A new callback with one reference, the caller's.
-  static DownloadCallback* Create(const Limits& limits, NameReport report = {});
+  static DownloadCallback* Create(Report report);
 
   // The HTTP status of the final reply, 0 when the service reported none.
   DWORD ResponseCode() const;
-  // True when the download was ended for lack of progress or for running too long.
-  bool TimedOut() const;
-  // True when the download was ended because the process's memory grew past the
-  // bound while it ran.
-  bool OverMemory() const;
-  // The targets of the redirects the service reported, as it reported them.
-  std::vector<std::wstring> RedirectTargets() const;
-  // The files in the user's cache that the service reported writing the download to,
-  // and those noted by NoteCacheFile.
-  std::vector<std::wstring> CacheFiles() const;
-  // Adds a file that the service writes the download to although it has not named it
-  // (yet); it is reported like one the service names. False when it cannot be kept.
-  bool NoteCacheFile(const std::wstring& file);
   // The body length the final reply declared, or -1 when it declared none the
   // file can be held to (no Content-Length, or a transfer or content coding).
   long long DeclaredLength() const;
-
-  // Called by the watchdog thread while the service waits: aborts a download that
-  // made no progress for too long, that runs too long in all, or while the
-  // process's memory has grown past the bound since the request went out. (The service calls
-  // the callback only when something happens, so a silent server would otherwise
-  // never give it the chance.) bytesWritten is what the files the service writes
-  // hold now: a change is progress too, as the service may write on for long
-  // without calling back. The abort is repeated every few seconds for as long as
-  // the download goes on.
-  void Watch(unsigned long long bytesWritten);
-  // True once the download has been told to end (out of time or over the memory
-  // bound).
-  bool Ending() const;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
@@ -82,11 +70,11 @@ class DownloadCallback final : public IBindStatusCallback,
   STDMETHODIMP_(ULONG) Release() override;
 
   // IBindStatusCallback
-  STDMETHODIMP OnStartBinding(DWORD, IBinding* binding) override;
+  STDMETHODIMP OnStartBinding(DWORD, IBinding*) override;
   STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
   STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
   STDMETHODIMP OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) override;
-  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override;
+  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
   STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO* info) override;
   STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override;
   STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
@@ -102,46 +90,22 @@ class DownloadCallback final : public IBindStatusCallback,
   // IWindowForBindingUI: no window for the service's questions.
   STDMETHODIMP GetWindow(REFGUID, HWND* window) override;
 
-  static bool IsSuccess(DWORD code) { return code >= 200 && code < 300; }
-
  private:
   using Clock = std::chrono::steady_clock;
 
-  DownloadCallback(const Limits& limits, NameReport report);
-  ~DownloadCallback();
-  // Notes progress now and tells whether the download must end (out of time or
-  // over the memory bound).
-  bool ProgressLocked(bool moved);
-  // Aborts the binding from the service's own thread, once: under wine an abort
-  // from the watchdog's thread does not end a download that keeps receiving.
-  void AbortHere(std::unique_lock<std::mutex>& lock);
-  // Keeps and reports a cache file not yet known; may throw.
-  void AddCacheFileLocked(const std::wstring& file);
+  explicit DownloadCallback(Report report);
+  // Reports the step statusCode (with a name for a cache file or a redirect) unless
+  // it is a repeat within kStepReportInterval or a name already reported.
+  void Step(ULONG statusCode, LPCWSTR name);
 
   std::atomic<ULONG> references_{1};
-  const Clock::duration overallLimit_;
-  const Clock::duration noProgressLimit_;
-  const NameReport report_;
-  const unsigned long long memoryLimit_;
+  const Report report_;
   mutable std::mutex mutex_;  // guards everything below
-  // The memory when the request went out (or, until then, when the binding
-  // started); 0 before.
-  unsigned long long memoryAtStart_ = 0;
-  bool requestSent_ = false;
-  IBinding* binding_ = nullptr;
   DWORD responseCode_ = 0;
-  ULONG lastProgressCount_ = 0;
-  ULONG lastStatusCode_ = 0;
-  unsigned long long lastBytesWritten_ = 0;
-  Clock::time_point started_;
-  Clock::time_point lastProgress_;
-  Clock::time_point lastAbort_{};
-  bool timedOut_ = false;
-  bool overMemory_ = false;
-  bool abortedHere_ = false;
   long long declaredLength_ = -1;
-  std::vector<std::wstring> redirectTargets_;
-  std::vector<std::wstring> cacheFiles_;
+  ULONG lastStep_ = 0;
+  Clock::time_point lastReport_{};
+  std::vector<std::wstring> names_;  // the cache files and redirect targets reported
 };
 
 }  // namespace urldownload

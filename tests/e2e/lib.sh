@@ -43,52 +43,60 @@ fail() {
   exit 1
 }
 
-# Waits up to 5 s until something accepts connections on 127.0.0.1:80.
-wait_for_port_80() {
+# Waits up to 5 s until something accepts connections on $1:$2 (default 127.0.0.1:80).
+wait_for_listener() {
   local i
   for i in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && return 0
+    (exec 3<>"/dev/tcp/${1:-127.0.0.1}/${2:-80}") 2>/dev/null && return 0
     sleep 0.1
   done
   return 1
 }
-# Starts nginx serving server/testy on 127.0.0.1:80; sets SERVER_PID.
-start_server() {
-  local prefix=$WORK/nginx
+
+# Ends the process $1 that this script started and waits until it is gone.
+stop_pid() {
+  [ -n "${1:-}" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Starts nginx on $1 (address:port) serving the root $2 with the test server's
+# configuration and the further sed expressions $3... applied to it, and waits until
+# it answers; sets NGINX_PID (also added to PIDS) and NGINX_PREFIX, its folder.
+start_nginx_on() {
+  local listen=$1 root=$2
+  shift 2
+  local prefix
+  prefix=$(mktemp -d "$WORK/nginx.XXXXXX")
+  chmod 755 "$prefix"
   source "$REPO_DIR/server/nginx.sh"
-  nginx_start "$REPO_DIR/server/nginx.conf.in" "$prefix" 127.0.0.1:80 "$REPO_DIR/server"
+  nginx_start "$REPO_DIR/server/nginx.conf.in" "$prefix" "$listen" "$root" "$@"
+  PIDS+=("$NGINX_PID")
+  NGINX_PREFIX=$prefix
+  wait_for_listener "${listen%:*}" "${listen##*:}" ||
+    fail "nginx did not start on $listen: $(cat "$prefix/error.log" 2>/dev/null)"
+}
+
+# Starts nginx on 127.0.0.1:80 serving server/testy (or the root $1, with the sed
+# expressions $2... applied to the configuration); sets SERVER_PID and SERVER_PREFIX.
+start_server() {
+  start_nginx_on 127.0.0.1:80 "${1:-$REPO_DIR/server}" "${@:2}"
   SERVER_PID=$NGINX_PID
-  PIDS+=("$SERVER_PID")
-  wait_for_port_80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+  SERVER_PREFIX=$NGINX_PREFIX
 }
 
 stop_server() {
-  kill "$SERVER_PID" 2>/dev/null || true
-  wait "$SERVER_PID" 2>/dev/null || true
+  stop_pid "${SERVER_PID:-}"
+  SERVER_PID=
 }
 
 PROXY_PORT=3128
 
-# Waits up to 5 s until something accepts connections on $1:$2.
-wait_for_listener() {
-  local i
-  for i in $(seq 50); do
-    (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The test server on 127.0.0.2:80 only, where no direct connection to localhost
-# leads (see start_proxy).
+# leads (see start_proxy); sets HIDDEN_PID.
 start_hidden_server() {
-  local prefix=$WORK/nginx-hidden
-  mkdir -p "$prefix"
-  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.2:80|g" -e "s|@ROOT@|$REPO_DIR/server|g" \
-    "$REPO_DIR/server/nginx.conf.in" >"$prefix/nginx.conf"
-  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
-  PIDS+=("$!")
-  wait_for_listener 127.0.0.2 80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
+  start_nginx_on 127.0.0.2:80 "$REPO_DIR/server"
+  HIDDEN_PID=$NGINX_PID
 }
 
 # A proxy (squid) on 127.0.0.1:$PROXY_PORT that resolves localhost, through a hosts
@@ -96,9 +104,10 @@ start_hidden_server() {
 # nothing on 127.0.0.1:80, only the proxy reaches the test server under the program's
 # URLs. It keeps nothing in a cache, so each run reaches the server, and logs every
 # request to $PROXY_LOG. It drops root for an unprivileged user, which must reach its
-# logs.
+# logs. Sets PROXY_PID.
 start_proxy() {
   local dir=$WORK/squid
+  rm -rf "$dir"
   mkdir -p "$dir"
   chmod 711 "$WORK"
   chmod 777 "$dir"
@@ -119,10 +128,24 @@ http_access allow loopback
 http_access deny all
 EOF
   /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.out" 2>&1 &
-  PIDS+=("$!")
+  PROXY_PID=$!
+  PIDS+=("$PROXY_PID")
   wait_for_listener 127.0.0.1 "$PROXY_PORT" ||
     fail "squid did not start: $(tail -n 20 "$dir/cache.log" "$dir/squid.out" 2>/dev/null)"
   PROXY_LOG=$dir/access.log
+}
+
+# Stops the proxy and the hidden server, and with them the connection the proxy keeps
+# open to that server between requests.
+stop_proxy_and_hidden_server() {
+  stop_pid "${PROXY_PID:-}"
+  stop_pid "${HIDDEN_PID:-}"
+  PROXY_PID= HIDDEN_PID=
+}
+
+# Whether the test server on 127.0.0.1:80 still has an established connection.
+server_has_connection() {
+  ss -Htn state established '( src 127.0.0.1:80 )' | grep -q .
 }
 
 # Starts Xvfb and openbox; exports DISPLAY. Without key repeat (-r): on a loaded

@@ -22,22 +22,6 @@ wait_x_focus() {
   return 1
 }
 
-# Has nginx mark its replies cacheable for a day, so that the Metoda 1 click after
-# the server has stopped shows that the download service asks the server every time
-# (an answer from its cache would say "Dziala").
-# Starts nginx on 127.0.0.1:80 serving root $1, with the directives $2 in the place of
-# those of /testy/ (the test server's own configuration otherwise).
-start_server_with() {
-  local prefix=$WORK/nginx-special
-  mkdir -p "$prefix"
-  sed -e "s|@PREFIX@|$prefix|g" -e "s|@LISTEN@|127.0.0.1:80|g" -e "s|@ROOT@|$1|g" \
-    -e "s|try_files \$uri =404;|$2|" "$REPO_DIR/server/nginx.conf.in" >"$prefix/nginx.conf"
-  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
-  SERVER_PID=$!
-  PIDS+=("$SERVER_PID")
-  wait_for_port_80 || fail "nginx did not start: $(cat "$prefix/error.log" 2>/dev/null)"
-}
-
 # The names of the visible X windows other than Form1 and the box Project1.
 other_windows() {
   local id name
@@ -47,23 +31,11 @@ other_windows() {
   done
 }
 
-make_replies_cacheable() {
-  local prefix=$WORK/nginx i reply
-  sed -i 's|try_files $uri =404;|try_files $uri =404;\n      add_header Cache-Control "public, max-age=86400";|' \
-    "$prefix/nginx.conf"
-  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" -s reload ||
-    fail "nginx did not reload"
-  for i in $(seq 50); do
-    reply=$(exec 3<>/dev/tcp/127.0.0.1/80 &&
-      printf 'HEAD /testy/metoda1.txt HTTP/1.0\r\n\r\n' >&3 && timeout 5 cat <&3) || true
-    grep -qi '^Cache-Control: public, max-age=86400' <<<"$reply" && return 0
-    sleep 0.1
-  done
-  fail "nginx does not mark its replies cacheable"
-}
-
-start_server
-make_replies_cacheable
+# nginx marks its replies cacheable for a day, so that the Metoda 1 click after the
+# server has stopped shows that the download service asks the server every time (an
+# answer from its cache would say "Dziala").
+start_server "$REPO_DIR/server" \
+  's|try_files $uri =404;|try_files $uri =404; add_header Cache-Control "public, max-age=86400";|'
 start_display
 start_wine
 # No proxy from a run that ended half-way through the proxy case below.
@@ -156,6 +128,7 @@ close_box_with Return
 if grep -q metoda2 "$PROXY_LOG"; then fail "Metoda 2 went through the proxy"; fi
 close_program
 set_system_proxy || fail "the registry's proxy setting could not be cleared"
+stop_proxy_and_hidden_server
 
 # Started to show maximised (as a shortcut set to "Maximized" does): the window opens
 # maximised, over the whole 1024 x 768 screen.
@@ -265,8 +238,8 @@ stop_server
 start_windows_program
 for reply in "401 WWW-Authenticate" "407 Proxy-Authenticate"; do
   read -r code header <<<"$reply"
-  start_server_with "$REPO_DIR/server" \
-    "add_header $header 'Basic realm=\"p1\"' always; return $code;"
+  start_server "$REPO_DIR/server" \
+    "s|try_files \$uri =404;|add_header $header 'Basic realm=\"p1\"' always; return $code;|"
   click_button 53 20
   expect_box_text 'Nie dziala' "Metoda 1 against a $code"
   others=$(other_windows)
@@ -287,7 +260,7 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   chmod 711 "$WORK"  # the server's workers read the body from below it
   mount -t tmpfs -o size=64m p1small "$WORK/small" || fail "no tmpfs for the small volume"
   truncate -s 1T "$WORK/endless/testy/metoda1.txt"
-  start_server_with "$WORK/endless" 'try_files $uri =404;'
+  start_server "$WORK/endless"
   start_windows_program "$WORK/small"
   # Well before the 60 s without progress: the service's cache file counts from its
   # first byte, also where wine names it only at the end of the download.
@@ -297,11 +270,10 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   free=$(df -B1 --output=avail "$WORK/small" | tail -1)
   [ "$free" -ge $((64 * 1024 * 1024 / 10)) ] || fail "the small volume fell to $free bytes free"
   for i in $(seq 100); do
-    ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 || break
+    server_has_connection || break
     sleep 0.1
   done
-  ! ss -tn state established '( sport = :80 )' | grep -q 127.0.0.1 ||
-    fail "the server still has a connection 10 s after the box"
+  ! server_has_connection || fail "the server still has a connection 10 s after the box"
   [ -z "$(find "$APP_DIR" -name '.metoda1.txt.*')" ] || fail "a temporary file stayed: $(ls -a "$APP_DIR")"
   close_box_with Return
   stop_server
@@ -312,7 +284,7 @@ if [ -n "${P1_IN_MOUNTNS:-}" ]; then
   cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
     fail "Metoda 1 right after a give-up did not write the test file"
   stop_server
-  start_server_with "$WORK/endless" 'try_files $uri =404;'
+  start_server "$WORK/endless"
   click_at "$WID" 53 20
   probe wait Project1 30 >/dev/null || fail "no box after a second body without end"
   close_box_with Return

@@ -1,38 +1,84 @@
-// The names of the files the system's URL download service keeps in its cache.
+// The files of a download that the system's URL download service keeps in its cache
+// without naming them: found by the name the service gives them, and only when they
+// were created after the download began.
 
 #include "urldownload/urlmon_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "url_cache.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// The names the service gives its cache file of a URL, and names that only look alike.
-TEST(CacheFileName, IsTheUrlsFileNameWithACounter) {
+std::vector<std::wstring> NamesOf(const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& path : paths) names.push_back(fs::path(path).filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names the service gives its cache file of a URL, and names that only look
+// alike, in a folder of the cache.
+TEST(UnnamedCacheFiles, AreTheUrlsFileNameWithACounter) {
+  const fs::path cache = testsupport::CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const std::string stem = "m" + std::to_string(random());
+  const fs::path folder = cache / ("P1TEST" + std::to_string(random()));
+  fs::create_directories(folder);
+  FILETIME since;
+  GetSystemTimeAsFileTime(&since);
+  const std::wstring w(stem.begin(), stem.end());
   const struct {
-    const wchar_t* file;
-    const char* url;
+    std::wstring file;
     bool matches;
   } cases[] = {
-      {L"metoda1[0].txt", "http://localhost/testy/metoda1.txt", true},
-      {L"METODA1[12].TXT", "http://localhost/testy/metoda1.txt", true},
-      {L"metoda1[3]", "http://localhost/testy/metoda1.txt", true},  // still being written
-      {L"metoda1[1].txt", "http://localhost/testy/metoda1.txt?x=1#top", true},
-      {L"file[2]", "http://host/file", true},
-      {L"metoda1.txt", "http://localhost/testy/metoda1.txt", false},
-      {L"metoda1[].txt", "http://localhost/testy/metoda1.txt", false},
-      {L"metoda1[1a].txt", "http://localhost/testy/metoda1.txt", false},
-      {L"metoda1[1].html", "http://localhost/testy/metoda1.txt", false},
-      {L"metoda12[1].txt", "http://localhost/testy/metoda1.txt", false},
-      {L"xmetoda1[1].txt", "http://localhost/testy/metoda1.txt", false},
-      {L"metoda1[1", "http://localhost/testy/metoda1.txt", false},
-      {L"[1]", "http://localhost/", false},  // a URL without a file name
+      {w + L"[0].txt", true},
+      {L"M" + w.substr(1) + L"[12].TXT", true},
+      {w + L"[3]", true},  // still being written
+      {w + L".txt", false},
+      {w + L"[].txt", false},
+      {w + L"[1a].txt", false},
+      {w + L"[1].html", false},
+      {w + L"2[1].txt", false},
+      {L"x" + w + L"[1].txt", false},
+      {w + L"[1", false},
   };
+  std::vector<std::wstring> expected;
   for (const auto& c : cases) {
-    EXPECT_EQ(urldownload::IsCacheFileNameOf(c.file, c.url), c.matches)
-        << c.url << ", case " << (&c - cases);
+    std::ofstream(folder / c.file) << "x";
+    if (c.matches) expected.push_back(c.file);
   }
+  std::sort(expected.begin(), expected.end());
+  for (const std::string query : {"", "?x=1#top"}) {
+    const std::string url = "http://localhost/testy/" + stem + ".txt" + query;
+    EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {})), expected) << url;
+  }
+  // Those already known are left out, as are files created before the download.
+  const std::string url = "http://localhost/testy/" + stem + ".txt";
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since,
+                                                   {(folder / expected[0]).wstring()})),
+            std::vector<std::wstring>(expected.begin() + 1, expected.end()));
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  later.dwHighDateTime += 1;  // some seven minutes on
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles(url.c_str(), later, {}).empty());
+  // A URL whose file name has no extension: the counter ends the name.
+  const std::string bare = "http://localhost/testy/" + stem;
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(bare.c_str(), since, {})),
+            std::vector<std::wstring>{w + L"[3]"});
+  // A URL without a file name has no cache file to look for.
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles("http://localhost/", since, {}).empty());
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "urldownload/url_download.h"
 
 namespace {
 
@@ -91,6 +96,64 @@ TEST(UrlmonCallback, DeclaredBodyLengthIsTheLengthTheFileMustHave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.headers)));
     EXPECT_EQ(urldownload::DeclaredBodyLength(c.headers), c.expected);
+  }
+}
+
+// The status of a download from what the service returned and what the callback
+// saw: only a success with a body as long as declared is one.
+TEST(UrlmonCallback, DownloadStatusTrustsNoErrorPageNoEmptyReplyAndNoShortBody) {
+  const struct {
+    const char* name;
+    HRESULT result;
+    DWORD code;
+    long long declared;
+    unsigned long long size;
+    long expected;
+  } cases[] = {
+      {"a whole body", S_OK, 200, 5, 5, urldownload::kOk},
+      {"no length declared", S_OK, 200, -1, 7, urldownload::kOk},
+      {"an empty file, declared empty", S_OK, 204, 0, 0, urldownload::kOk},
+      {"an error page reported as success", S_OK, 404, 9, 9, urldownload::kObjectNotFound},
+      {"credentials asked for", S_OK, 401, 6, 6, urldownload::kAccessDenied},
+      {"a server error", E_ABORT, 500, 6, 6, urldownload::kDownloadFailure},
+      {"no reply at all", S_OK, 0, -1, 0, urldownload::kDownloadFailure},
+      {"a body cut short", S_OK, 200, 1000, 5, urldownload::kDownloadFailure},
+      {"a body longer than declared", S_OK, 200, 5, 6, urldownload::kDownloadFailure},
+      {"the service's own failure", INET_E_CANNOT_CONNECT, 0, -1, 0,
+       urldownload::kCannotConnect},
+      {"a positive status is no success", S_FALSE, 200, 5, 5, urldownload::Status(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(urldownload::DownloadStatus(c.result, c.code, c.declared, c.size), c.expected);
+  }
+}
+
+// What the child tells its parent: every cache file and redirect target once, and
+// each step of the service, a step that repeats at most every interval.
+TEST(UrlmonCallback, ReportsEachNameOnceAndEachStep) {
+  std::vector<std::pair<ULONG, std::wstring>> reports;
+  DownloadCallbackPtr callback(urldownload::DownloadCallback::Create(
+      [&reports](ULONG step, std::wstring_view name) { reports.emplace_back(step, name); }));
+  callback->OnStartBinding(0, nullptr);
+  callback->OnProgress(0, 0, BINDSTATUS_SENDINGREQUEST, L"");
+  callback->OnProgress(0, 0, BINDSTATUS_REDIRECTING, L"http://127.0.0.1/b.txt");
+  callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\cache\\b[1].txt");
+  callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\CACHE\\B[1].TXT");
+  callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, nullptr);
+  for (int i = 0; i < 5; ++i) callback->OnDataAvailable(0, 0, nullptr, nullptr);
+  const std::vector<std::pair<ULONG, std::wstring>> expected = {
+      {0, L""},
+      {BINDSTATUS_SENDINGREQUEST, L""},
+      {BINDSTATUS_REDIRECTING, L"http://127.0.0.1/b.txt"},
+      {BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\cache\\b[1].txt"},
+      {BINDSTATUS_DOWNLOADINGDATA, L""},
+  };
+  // Five data calls in a row count once, unless the machine stalled for the interval.
+  ASSERT_GE(reports.size(), expected.size());
+  EXPECT_EQ(std::vector(reports.begin(), reports.begin() + expected.size()), expected);
+  for (std::size_t i = expected.size(); i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].first, static_cast<ULONG>(BINDSTATUS_DOWNLOADINGDATA));
   }
 }
 

@@ -1,0 +1,37 @@
+#include "urldownload/download_watch.h"
+
+#include "urldownload/memory_bound.h"
+
+namespace urldownload {
+
+DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)
+    : start_(start),
+      overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+      noProgressLimit_(std::chrono::milliseconds(limits.noProgressMs)),
+      memoryLimit_(limits.memoryGrowthBytes),
+      lastProgress_(start) {}
+
+void DownloadWatch::Reported(Clock::time_point now, bool requestSent,
+                             unsigned long long memory) {
+  if (!requestSent_ && (requestSent || !reported_)) memoryAtStart_ = memory;
+  requestSent_ = requestSent_ || requestSent;
+  if (!reported_) firstReport_ = now;
+  reported_ = true;
+  lastProgress_ = now;
+}
+
+void DownloadWatch::Written(Clock::time_point now, unsigned long long bytes) {
+  if (bytes == written_) return;
+  written_ = bytes;
+  lastProgress_ = now;
+}
+
+long DownloadWatch::Verdict(Clock::time_point now, unsigned long long memory) const {
+  if (MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) return kOutOfMemory;
+  if (!reported_) return now - start_ > kStartAllowance ? kConnectionTimeout : kOk;
+  if (now - lastProgress_ > noProgressLimit_) return kConnectionTimeout;
+  if (now - firstReport_ > overallLimit_) return kConnectionTimeout;
+  return kOk;
+}
+
+}  // namespace urldownload

@@ -1,0 +1,51 @@
+#pragma once
+
+// The bounds of one download that the program watches from outside the service, as
+// it does on Windows, where the service runs in a child process that the program
+// ends: pure logic, fed with what the program reads of the child.
+
+#include <chrono>
+
+#include "urldownload/url_download.h"
+
+namespace urldownload {
+
+class DownloadWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long the child may take to start the service and report it.
+  static constexpr std::chrono::seconds kStartAllowance{10};
+
+  // A download whose child process was started at start.
+  DownloadWatch(const Limits& limits, Clock::time_point start);
+
+  // The child reported a step of the service at now, when its private memory was
+  // memory bytes; requestSent when the step is the request going out. The memory
+  // bound counts from the request (what the service took before is no part of the
+  // reply), or from the first report while no request has been reported.
+  void Reported(Clock::time_point now, bool requestSent, unsigned long long memory);
+  // The files the service writes hold bytes at now: a change is progress too, as
+  // the service may write on for long without reporting.
+  void Written(Clock::time_point now, unsigned long long bytes);
+  // The status that ends the download at now, with the child's private memory at
+  // memory bytes (0 when it could not be read), or kOk while it may go on: the memory
+  // bound (kOutOfMemory), then a child that has not reported within kStartAllowance,
+  // no progress for limits.noProgressMs, or the download past
+  // limits.transferTimeoutMs since the child's first report, the start of the
+  // service (kConnectionTimeout).
+  long Verdict(Clock::time_point now, unsigned long long memory) const;
+
+ private:
+  const Clock::time_point start_;
+  const Clock::duration overallLimit_;
+  const Clock::duration noProgressLimit_;
+  const unsigned long long memoryLimit_;
+  bool reported_ = false;
+  Clock::time_point firstReport_;
+  bool requestSent_ = false;
+  unsigned long long memoryAtStart_ = 0;
+  unsigned long long written_ = 0;
+  Clock::time_point lastProgress_;
+};
+
+}  // namespace urldownload

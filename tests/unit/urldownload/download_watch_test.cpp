@@ -1,0 +1,62 @@
+// The bounds the program holds a download to from outside the service: the whole
+// time, the time without progress (a report, or a file that grows), and the memory
+// the download's process takes past its size when the request went out.
+
+#include "urldownload/download_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using urldownload::DownloadWatch;
+using std::chrono::milliseconds;
+
+constexpr urldownload::Limits kLimits{
+    .transferTimeoutMs = 20000, .memoryGrowthBytes = 1000, .noProgressMs = 2000};
+const DownloadWatch::Clock::time_point kStart{};
+
+// The child has DownloadWatch::kStartAllowance (10 s) to start the service; the whole
+// time counts from then.
+TEST(DownloadWatch, EndsAtTheWholeTimeOrAfterTheTimeWithoutProgress) {
+  struct Case {
+    const char* name;
+    int reportAtMs;  // -1: no report
+    int growthAtMs;  // -1: no growth of the files
+    int verdictAtMs;
+    long expected;
+  };
+  const Case cases[] = {
+      {"a child that has not reported yet", -1, -1, 10000, urldownload::kOk},
+      {"a child that never started the service", -1, -1, 10001,
+       urldownload::kConnectionTimeout},
+      {"reported, then silent", 1000, -1, 3001, urldownload::kConnectionTimeout},
+      {"reported, silent just within", 1000, -1, 3000, urldownload::kOk},
+      {"a file that grows is progress", 1000, 2500, 4000, urldownload::kOk},
+      {"growth goes stale too", 1000, 2500, 4501, urldownload::kConnectionTimeout},
+      {"the whole time counts from the first report", 5000, 24000, 25000, urldownload::kOk},
+      {"and progress does not extend it", 5000, 24000, 25001, urldownload::kConnectionTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadWatch watch(kLimits, kStart);
+    if (c.reportAtMs >= 0) watch.Reported(kStart + milliseconds(c.reportAtMs), false, 5000);
+    if (c.growthAtMs >= 0) watch.Written(kStart + milliseconds(c.growthAtMs), 4096);
+    EXPECT_EQ(watch.Verdict(kStart + milliseconds(c.verdictAtMs), 5000), c.expected);
+  }
+}
+
+TEST(DownloadWatch, MemoryCountsFromTheRequest) {
+  DownloadWatch watch(kLimits, kStart);
+  EXPECT_EQ(watch.Verdict(kStart, 1'000'000), urldownload::kOk) << "no baseline yet";
+  watch.Reported(kStart + milliseconds(10), false, 3000);  // the binding starts
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(20), 4001), urldownload::kOutOfMemory);
+  watch.Reported(kStart + milliseconds(30), true, 6000);  // the request goes out
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(40), 7000), urldownload::kOk);
+  watch.Reported(kStart + milliseconds(50), true, 6500);  // a later report moves nothing
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(60), 7001), urldownload::kOutOfMemory);
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(60), 0), urldownload::kOk) << "unreadable";
+}
+
+}  // namespace
