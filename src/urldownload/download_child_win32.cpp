@@ -159,6 +159,7 @@ bool ServiceReady() { return g_hookCalled; }
 void RunDownloadChildIfAsked(void (*beforeDownload)()) {
   g_hookCalled = true;
   wchar_t marker[64];
+  SetLastError(ERROR_SUCCESS);  // a variable with an empty value leaves it alone
   const DWORD length = GetEnvironmentVariableW(kChildVariable, marker, 64);
   if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return;
   // From here on this process is a download's child: it ends when the download

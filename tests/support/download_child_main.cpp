@@ -4,16 +4,19 @@
 // Right before its download, a child of these programs does what the test that
 // started it asks through its environment, which the child inherits:
 // - P1_TEST_CHILD_FAULT=1: it faults, as a bug in the child would;
-// - P1_TEST_CHILD_HANDLE=<value>: it ends with the status kHandleInherited when a
-//   handle of that value is open in it (a handle the parent did not mean to hand on).
+// - P1_TEST_CHILD_HANDLE=<value>: it ends with the status kHandleInherited when the
+//   handle of that value in it is a socket, or the file "held.txt" (what the test
+//   holds open, and did not mean to hand on).
 
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #endif
 
 #include "download_child_test_hook.h"
@@ -27,10 +30,21 @@ void BeforeChildDownload() {
     *static_cast<volatile int*>(nullptr) = 1;
   }
   if (const char* value = std::getenv("P1_TEST_CHILD_HANDLE"); value != nullptr) {
-    const auto handle =
-        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(value, nullptr, 10)));
-    DWORD flags = 0;
-    if (handle != nullptr && GetHandleInformation(handle, &flags)) {
+    const auto value64 = std::strtoull(value, nullptr, 10);
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value64));
+    // A handle of the same value may be one of the child's own: only the very object
+    // counts.
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH, 0);
+    const bool heldFile = length >= 8 && length < MAX_PATH &&
+                          _wcsicmp(path + length - 8, L"held.txt") == 0;
+    int type = 0;
+    int size = sizeof type;
+    WSADATA data;
+    const bool socket = WSAStartup(MAKEWORD(2, 2), &data) == 0 &&
+                        getsockopt(static_cast<SOCKET>(value64), SOL_SOCKET, SO_TYPE,
+                                   reinterpret_cast<char*>(&type), &size) == 0;
+    if (heldFile || socket) {
       TerminateProcess(GetCurrentProcess(), static_cast<UINT>(testsupport::kHandleInherited));
     }
   }

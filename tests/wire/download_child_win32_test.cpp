@@ -20,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "download_child_test_hook.h"
 #include "file_contents.h"
+#include "loopback.h"
 #include "scripted_server.h"
+#include "socket_shim.h"
 #include "temp_dir.h"
 #include "url_cache.h"
 #include "urldownload/staged_file.h"
@@ -182,6 +185,231 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
     EXPECT_EQ(ReadAll(dest), fits);
     fs::remove_all(folder);
   }
+}
+
+// Sets an environment variable of this process while the object lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    SetEnvironmentVariableA(name, value.c_str());
+  }
+  ~ScopedVariable() { SetEnvironmentVariableA(name_, nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// The titles of the visible top-level windows of other processes.
+std::vector<std::string> OthersWindows() {
+  std::vector<std::string> titles;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() && IsWindowVisible(window)) {
+          char title[256] = {};
+          GetWindowTextA(window, title, sizeof title);
+          reinterpret_cast<std::vector<std::string>*>(found)->push_back(title);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&titles));
+  return titles;
+}
+
+// A fault in the child ends it at once as a failure: no fault box of the system's
+// holds it (and the download) until the bound, and no window is left.
+TEST(DownloadChild, AFaultInTheChildFailsTheDownloadAtOnceWithoutAWindow) {
+  TempDir tmp("download_child_fault");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  ScriptedServer server({{ReadRequest(), Send(OkReply("never asked")), Close()}});
+  const auto windowsBefore = OthersWindows();
+  long status = urldownload::kOk;
+  {
+    const ScopedVariable fault("P1_TEST_CHILD_FAULT", "1");
+    status = urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                         dest.string().c_str(), {.transferTimeoutMs = 60000});
+  }
+  EXPECT_EQ(static_cast<DWORD>(status), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_EQ(OthersWindows(), windowsBefore);
+  EXPECT_EQ(ChildProcesses(), 0);
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+// The child inherits the two ends of its pipes and nothing else of the program's:
+// not an inheritable file, not a socket (which would keep a connection of the
+// program's open for as long as the child runs).
+TEST(DownloadChild, InheritsNoOtherHandleOfTheProgram) {
+  TempDir tmp("download_child_handles");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const HANDLE file = CreateFileA((tmp.Path() / "held.txt").string().c_str(), GENERIC_WRITE, 0,
+                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  StartSockets();
+  const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(socket, INVALID_SOCKET);
+  ASSERT_TRUE(SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT,
+                                   HANDLE_FLAG_INHERIT));
+  const struct {
+    const char* name;
+    HANDLE handle;
+  } cases[] = {{"file", file}, {"socket", reinterpret_cast<HANDLE>(socket)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({{ReadRequest(), Send(OkReply("fetched")), Close()}});
+    const ScopedVariable probe("P1_TEST_CHILD_HANDLE",
+                               std::to_string(reinterpret_cast<std::uintptr_t>(c.handle)));
+    const long status = urldownload::DownloadToFile(
+        LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(), dest.string().c_str(),
+        {.transferTimeoutMs = 30000});
+    EXPECT_NE(status, testsupport::kHandleInherited) << "the child has the program's " << c.name;
+    EXPECT_EQ(status, urldownload::kOk);
+  }
+  closesocket(socket);
+  CloseHandle(file);
+}
+
+// A start of the program with the child's variable that it cannot use (no pipes,
+// handles that are no pipes, a pipe that never brings a request) ends at once with
+// a failure: it neither runs the program (here: the tests) nor waits for ever.
+TEST(DownloadChild, AnUnusableChildVariableEndsTheStartAtOnce) {
+  TempDir tmp("download_child_variable");
+  ASSERT_FALSE(tmp.Path().empty());
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE silentRead = nullptr, silentWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&silentRead, &silentWrite, &inheritable, 0));
+  const std::string silent = std::to_string(reinterpret_cast<std::uintptr_t>(silentRead));
+  char program[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+  const std::string values[] = {"", "garbage", "1,2", "12345678901234567890123,4",
+                                silent + "," + silent};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const std::string& value = values[i];
+    SCOPED_TRACE(value);
+    const fs::path output = tmp.Path() / ("output" + std::to_string(i) + ".txt");
+    const HANDLE out = CreateFileA(output.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::string commandLine = std::string("\"") + program + "\" --gtest_list_tests";
+    PROCESS_INFORMATION info{};
+    {
+      const ScopedVariable variable("P1_URLDOWNLOAD_CHILD_PIPES", value);
+      ASSERT_TRUE(CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
+    }
+    CloseHandle(out);
+    const DWORD waited = WaitForSingleObject(info.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the start waits for ever";
+    EXPECT_EQ(code, static_cast<DWORD>(urldownload::kFail));
+    EXPECT_EQ(ReadAll(output), "") << "the start ran the program";
+  }
+  CloseHandle(silentRead);
+  CloseHandle(silentWrite);
+}
+
+// A program that runs inside a job of someone else's (a launcher's, a scheduled
+// task's) still downloads, and still ends the child at the answer, whether that job
+// lets the child leave it for the program's own or not.
+TEST(DownloadChild, RunsInsideAJobOfSomeoneElses) {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  ASSERT_NE(job, nullptr);
+  // Once in a job, this test process stays there: the test runs in a process of its
+  // own (ctest), or last.
+  ASSERT_TRUE(AssignProcessToJobObject(job, GetCurrentProcess()));
+  TempDir tmp("download_child_job");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  for (const DWORD limits : {DWORD{0}, DWORD{JOB_OBJECT_LIMIT_BREAKAWAY_OK}}) {
+    SCOPED_TRACE(limits == 0 ? "no way out of the job" : "the job lets children leave");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = limits;
+    ASSERT_TRUE(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info,
+                                        sizeof info));
+    ScriptedServer server({{ReadRequest(), Send(OkReply("in a job")), Close()},
+                           {ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+                            Flood(PatternBytes(64 * 1024), 5)}});
+    const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
+    EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
+                                          {.transferTimeoutMs = 30000}),
+              urldownload::kOk);
+    EXPECT_EQ(ReadAll(dest), "in a job");
+    EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str(),
+                                          {.transferTimeoutMs = 2000}),
+              urldownload::kConnectionTimeout);
+    EXPECT_EQ(ChildProcesses(), 0);
+  }
+  CloseHandle(job);
+}
+
+// A file of the name the service gives the download's cache file, created before
+// the download by someone else, held open and growing: its growth is no progress of
+// the download's, and a failed download leaves it where it is.
+TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
+  TempDir tmp("download_child_decoy");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path cache = CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const fs::path folder = cache / ("P1DECOY" + std::to_string(random()));
+  fs::create_directories(folder);
+  const fs::path decoy = folder / "metoda1[7].txt";
+  const HANDLE held =
+      CreateFileW(decoy.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FILETIME created{}, createdAfterWrite{};
+  GetFileTime(held, &created, nullptr, nullptr);
+  Sleep(50);  // created well before the download begins
+  DWORD written = 0;
+  WriteFile(held, "x", 1, &written, nullptr);
+  GetFileTime(held, &createdAfterWrite, nullptr, nullptr);
+  std::atomic<bool> growing{true};
+  std::thread grower([&] {
+    const std::string piece = PatternBytes(4096);
+    while (growing) {
+      DWORD written = 0;
+      WriteFile(held, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr);
+      Sleep(100);
+    }
+  });
+  ScriptedServer server(
+      {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}});
+  const auto start = Clock::now();
+  const long status = urldownload::DownloadToFile(
+      LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+      (tmp.Path() / "metoda1.txt").string().c_str(),
+      {.transferTimeoutMs = 60000, .noProgressMs = 2000});
+  const auto took = Clock::now() - start;
+  growing = false;
+  grower.join();
+  CloseHandle(held);
+  EXPECT_EQ(status, urldownload::kConnectionTimeout);
+  EXPECT_TRUE(fs::exists(decoy));
+  // Without progress the download ends 2 s after its last report, long before the
+  // 60 s that the growth of the other file would keep it going. Wine gives a file's
+  // last write as its creation time, so there the other file looks new: only
+  // Windows can show this part (docs/windows-checklist.md).
+  if (CompareFileTime(&created, &createdAfterWrite) != 0) {
+    std::printf("[ skipped  ] the creation time follows the writes here (wine)\n");
+  } else {
+    EXPECT_LT(took, std::chrono::seconds(40));
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace
