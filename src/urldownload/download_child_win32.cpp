@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -93,28 +92,23 @@ std::optional<ChildRequest> ReadRequest(HANDLE pipe) {
   return DecodeRequest(payload);
 }
 
-// Writes the records to the parent, one at a time; a parent that is gone ends the
-// child.
+// Writes the records to the parent, each in one write: the system keeps the bytes of
+// one write together, so the service's threads need no lock of the child's to
+// report, and a parent that stops reading holds up only the thread that reports. A
+// parent that is gone ends the child.
 class ReportPipe {
  public:
   explicit ReportPipe(HANDLE pipe) : pipe_(pipe) {}
-  void Write(const std::string& record) {
-    const std::lock_guard<std::mutex> lock(writing_);
-    const char* data = record.data();
-    std::size_t left = record.size();
-    while (left > 0) {
-      DWORD written = 0;
-      if (!WriteFile(pipe_, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
-        EndChild(kFail);
-      }
-      data += written;
-      left -= written;
+  void Write(const std::string& record) const {
+    DWORD written = 0;
+    if (!WriteFile(pipe_, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
+        written != record.size()) {
+      EndChild(kFail);
     }
   }
 
  private:
   const HANDLE pipe_;
-  std::mutex writing_;  // held only while a record is written
 };
 
 // COM in the multithreaded apartment for this thread while the object lives: the
@@ -131,7 +125,7 @@ class MultithreadedApartment {
   HRESULT result_;
 };
 
-long Download(const ChildRequest& request, ReportPipe& reports) {
+long Download(const ChildRequest& request, const ReportPipe& reports) {
   const MultithreadedApartment apartment;
   if (FAILED(apartment.Result())) return apartment.Result();
   DownloadCallback* callback =
@@ -180,7 +174,7 @@ void RunDownloadChildIfAsked(void (*beforeDownload)()) {
   if (!request) EndChild(kFail);
 
   if (beforeDownload != nullptr) beforeDownload();
-  ReportPipe reports(reportPipe);
+  const ReportPipe reports(reportPipe);
   long status = kFail;
   try {
     status = Download(*request, reports);
