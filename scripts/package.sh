@@ -171,6 +171,7 @@ echo
 echo "Project1 $version from commit $commit; test URLs built in:"
 echo "  $url1"
 echo "  $url2"
+[ -z "$signer" ] || echo "Both Windows programs are signed by \"$signer\"."
 if [ -n "$local_only" ]; then
   echo "These archives test localhost: they are for trying the program locally; give -DTEST_SERVER_HOST=... -DTEST_SERVER_DOMAIN=... for a release to users."
 fi
