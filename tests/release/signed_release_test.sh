@@ -101,7 +101,7 @@ cp program-x64.exe unsigned.exe
 if P1_SIGN_PKCS12=signer.p12 P1_SIGN_PASSWORD_FILE=wrong.txt SOURCE_DATE_EPOCH=1 \
   sign sign unsigned.exe >/dev/null 2>&1 || ! cmp -s unsigned.exe program-x64.exe ||
   [ -n "$(find . -maxdepth 1 -name 'unsigned.exe?*')" ]; then
-  fail "a signing with a wrong password failed, and left the file as it was"
+  fail "a signing with a wrong password succeeded, changed the file or left a partial one"
 else
   ok "a signing with a wrong password fails, and leaves the file as it was"
 fi
