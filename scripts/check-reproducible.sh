@@ -5,6 +5,10 @@
 # compares their SHA256SUMS. On a difference it names the files inside the archives
 # that differ, and keeps both clones for a closer look (cmp -l, objdump).
 # Usage: scripts/check-reproducible.sh [package.sh arguments]   (as root, like package.sh)
+# Both builds see this environment: with P1_SIGN_PKCS12 and P1_SIGN_PASSWORD_FILE set
+# they sign the Windows programs with that certificate, and the check shows that a
+# signed release is the same bytes too (not with P1_SIGN_TIMESTAMP_URL: a timestamp
+# differs every time).
 # P1_REPRO_DIR names the folder for the clones (default: a new temporary one); with
 # a compiler cache, a second check in the same folder takes the compiled objects of
 # the first, each compiled in its own clone's folder.

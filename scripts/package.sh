@@ -9,7 +9,13 @@
 # is for trying them on this machine. Nothing else is taken: every build folder is
 # made afresh with every setting given, so nothing carries over from an earlier run.
 # The same commit gives the same bytes in any folder at any time (docs/release.md).
+# With P1_SIGN_PKCS12 and P1_SIGN_PASSWORD_FILE in the environment (and optionally
+# P1_SIGN_TIMESTAMP_URL) both Windows programs are signed (scripts/sign-windows.sh).
 set -euo pipefail
+# The certificate's files as named from the caller's folder.
+for var in P1_SIGN_PKCS12 P1_SIGN_PASSWORD_FILE; do
+  [ -z "${!var:-}" ] || export "$var=$(realpath -m -- "${!var}")"
+done
 cd "$(dirname "$0")/.."
 export LC_ALL=C TZ=UTC
 umask 022
@@ -27,6 +33,13 @@ for arg in "$@"; do
 done
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip unzip patchelf
+# The Windows programs' signer, when the environment names a certificate: a wrong
+# password or a file that cannot be read stops the release here, before any build.
+signer=
+if [ -n "${P1_SIGN_PKCS12:-}${P1_SIGN_PASSWORD_FILE:-}${P1_SIGN_TIMESTAMP_URL:-}" ]; then
+  signer=$(bash scripts/sign-windows.sh signer)
+  echo "The Windows programs are signed by \"$signer\"${P1_SIGN_TIMESTAMP_URL:+, timestamped by $P1_SIGN_TIMESTAMP_URL}."
+fi
 version=$(sed -n 's/^project(Project1 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 commit=$(git rev-parse HEAD)
@@ -48,7 +61,17 @@ builds=$PWD/build-package
 mkdir -p "$out"
 rm -rf "$builds"
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+archives=()
+# A run that fails leaves no archive of its own behind, and no SHA256SUMS that the
+# archives in out/ no longer match.
+cleanup() {
+  local status=$?
+  rm -rf "$stage"
+  if [ "$status" -ne 0 ] && [ ${#archives[@]} -gt 0 ]; then
+    rm -f "${archives[@]/#/$out/}" "$out/SHA256SUMS"
+  fi
+}
+trap cleanup EXIT
 
 # configure_and_build FOLDER [cmake arguments]: a fresh folder, every setting given;
 # fails unless the program carries the server asked for.
@@ -87,6 +110,16 @@ settle() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
+# The Windows read-me: a line tagged [signed] or [unsigned] belongs to that kind of
+# release only; @SIGNER@ stands for the signer's name.
+windows_readme() {
+  SIGNER=$signer awk -v signed="${signer:+1}" '
+    /^\[signed\]/ { if (!signed) next; sub(/^\[signed\] ?/, "") }
+    /^\[unsigned\]/ { if (signed) next; sub(/^\[unsigned\] ?/, "") }
+    (i = index($0, "@SIGNER@")) { $0 = substr($0, 1, i - 1) ENVIRON["SIGNER"] substr($0, i + 8) }
+    { print }' packaging/README-windows.txt
+}
+
 # Windows: <zip name suffix> <toolchain file> <mingw tool prefix>.
 windows_zip() {
   local suffix=$1 toolchain=$2 tools=$3
@@ -95,6 +128,7 @@ windows_zip() {
   mkdir -p "$dir"
   "$tools-strip" -o "$dir/Project1.exe" "$build/Project1.exe"
   bash scripts/check-windows-exe.sh "$tools-objdump" "$dir/Project1.exe"
+  [ -z "$signer" ] || bash scripts/sign-windows.sh sign "$dir/Project1.exe"
   # The runtime parts that -static links in, and the files they come from.
   local cxx=$tools-g++-posix
   bash scripts/write-notices.sh windows "$dir" \
@@ -103,7 +137,7 @@ windows_zip() {
     "libgcc=$("$cxx" -print-libgcc-file-name)" \
     "libstdc++=$("$cxx" -print-file-name=libstdc++.a)"
   cp LICENSE "$dir/LICENSE.txt"
-  { release_block LICENSE.txt; cat packaging/README-windows.txt; } >"$dir/README.txt"
+  { release_block LICENSE.txt; windows_readme; } >"$dir/README.txt"
   # Text files with Windows line ends, for any editor there.
   find "$dir" -type f ! -name Project1.exe -exec sed -i 's/\r*$/\r/' {} +
   settle "$dir"
@@ -113,7 +147,6 @@ windows_zip() {
   archives+=("${zip_file##*/}")
 }
 
-archives=()
 windows_zip win64 toolchain-mingw-w64-x86_64.cmake x86_64-w64-mingw32
 windows_zip win32 toolchain-mingw-w64-i686.cmake i686-w64-mingw32
 
@@ -138,6 +171,7 @@ echo
 echo "Project1 $version from commit $commit; test URLs built in:"
 echo "  $url1"
 echo "  $url2"
+[ -z "$signer" ] || echo "Both Windows programs are signed by \"$signer\"."
 if [ -n "$local_only" ]; then
   echo "These archives test localhost: they are for trying the program locally; give -DTEST_SERVER_HOST=... -DTEST_SERVER_DOMAIN=... for a release to users."
 fi
