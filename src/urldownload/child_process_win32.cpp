@@ -56,20 +56,6 @@ HANDLE ChildJob() {
   return job;
 }
 
-bool WriteAll(HANDLE pipe, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    DWORD written = 0;
-    if (!WriteFile(pipe, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
-      return false;
-    }
-    data += written;
-    left -= written;
-  }
-  return true;
-}
-
 // The full path of the program's own executable, however long.
 std::wstring ProgramPath() {
   std::wstring program(MAX_PATH, L'\0');
@@ -213,8 +199,13 @@ bool ChildProcess::Start(const ChildRequest& request) {
   reports_ = reportRead.Release();
   requestRead.Reset();
   reportWrite.Reset();
-  return WriteAll(requestWrite.Get(),
-                  EncodeRecord(ChildReport::kRequest, EncodeRequest(request)));
+  // The pipe has room for the whole request: the write does not wait for the child.
+  const std::string record = EncodeRecord(ChildReport::kRequest, EncodeRequest(request));
+  DWORD written = 0;
+  return record.size() < kPipeBytes &&
+         WriteFile(requestWrite.Get(), record.data(), static_cast<DWORD>(record.size()), &written,
+                   nullptr) &&
+         written == record.size();
 }
 
 void ChildProcess::ReadReports(RecordReader& reader) {

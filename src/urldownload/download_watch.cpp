@@ -1,7 +1,5 @@
 #include "urldownload/download_watch.h"
 
-#include "urldownload/memory_bound.h"
-
 namespace urldownload {
 
 DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)

@@ -28,10 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The overall bound these cases run with, and the time each may take at most: the
-// bound, the grace an abort has to take effect (on Windows) and the end of the
-// server's script, with room for a loaded machine. Under wine the service reads on
-// after an abort for as long as the server keeps sending, so the memory-speed flood
-// there ends only because the download stops waiting for it after the grace.
+// bound, the start of the download's process (on Windows) and the end of the
+// server's script, with room for a loaded machine.
 constexpr long kBoundMs = 3000;
 constexpr auto kAllowed = std::chrono::seconds(20);
 

@@ -38,7 +38,7 @@ const std::string kCacheable = "Cache-Control: public, max-age=86400\r\n";
 
 // A download that stalls after its first bytes ends at the overall bound, as a
 // failure, and leaves the earlier file alone. (The service itself waits for minutes:
-// the watchdog's abort ends it.)
+// the program ends the download's process.)
 TEST(UrlmonDownload, StalledDownloadEndsAtTheOverallBound) {
   TempDir tmp("urlmon_test");
   ASSERT_FALSE(tmp.Path().empty());

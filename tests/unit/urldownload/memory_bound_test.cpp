@@ -1,8 +1,8 @@
-// The watchdog's memory rule: a download ends once the process's memory has grown
+// The download's memory rule: a download ends once the process's memory has grown
 // more than the bound past its size at the start, and never on a figure that could
 // not be read.
 
-#include "urldownload/memory_bound.h"
+#include "urldownload/download_watch.h"
 
 #include <gtest/gtest.h>
 
