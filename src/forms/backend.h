@@ -5,7 +5,8 @@
 // folder whose files define these functions: forms/qt/ (Qt 6, Linux) and
 // forms/win32/ (user32/gdi32, Windows). The pure rules in forms/rules/ ask
 // nothing of a backend; what the operating system itself tells the program (its
-// path, the module at an address, its start show command) is core/system.h.
+// path, the module at an address, its start show command) is core/system.h, and
+// what the build keeps in the program (the stored description) core/resources.h.
 
 #include <string>
 #include <vector>
