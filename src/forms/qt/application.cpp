@@ -63,9 +63,8 @@ struct TApplication::Peer {
 TApplication::Peer* MakePeer(TApplication& owner) {
   // Qt's fatal messages end the program without an abort, the first one
   // (QApplication finds no display) included.
-  static const bool handlerInstalled =
+  [[maybe_unused]] static const bool handlerInstalled =
       (g_previousHandler = qInstallMessageHandler(OnToolkitMessage), true);
-  (void)handlerInstalled;
 
   auto peer = std::make_unique<TApplication::Peer>();
   const QString title = AnsiToQString(ApplicationTitle());
