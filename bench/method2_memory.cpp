@@ -16,6 +16,7 @@
 #include <string>
 
 #include "connectivity/method2.h"
+#include "loopback.h"
 #include "scripted_server.h"
 
 namespace {
@@ -67,8 +68,7 @@ Result RunOnce(std::size_t size, Framing framing, bool whole) {
     const auto start = std::chrono::steady_clock::now();
     try {
       Method2Client method2;
-      const std::string url =
-          "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda2.txt";
+      const std::string url = LoopbackUrl(server.Port());
       result.kept =
           method2.Run(url, whole ? std::string::npos : Method2Client::kShownLength).size();
     } catch (const std::exception& e) {

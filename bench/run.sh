@@ -20,7 +20,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=${BENCH_BUILD:-$root/build-bench}
+source "$here/build.sh"
 read -r -a sizes <<<"${SIZES_MIB:-1 64 1024}"
 read -r -a reps <<<"${REPS:-21 9 7}"
 contenders=(client curl bare)
@@ -32,10 +32,8 @@ if ((${#reps[@]} != ${#sizes[@]})); then
 fi
 
 bash "$root/scripts/install-deps.sh" curl
-cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_measure bench_bare_reader \
-  bench_method2_fetch bench_method1_fetch >/dev/null
-bin=$build/bench
+bench_build bench_measure bench_bare_reader bench_method2_fetch bench_method1_fetch
+bin=$BENCH_BIN
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/p1-bench.XXXXXX")
 nginx_pid=

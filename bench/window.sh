@@ -19,52 +19,40 @@
 #
 # Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
 # each button, default 30), BIG_MIB, BIG_PRESSES, BENCH_BUILD (build folder, default
-# build-bench), TMPDIR.
+# build-bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=${BENCH_BUILD:-$root/build-bench}
+source "$here/build.sh"
 rounds=${ROUNDS:-30}
 presses=${PRESSES:-30}
 
-if [[ -z ${P1_BENCH_NETNS:-} ]]; then
+if [[ -z ${P1_IN_NETNS:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
     echo "the window benchmark needs root and network namespaces" >&2
     exit 1
   fi
   bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev
-  cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target Project1 bench_window_driver \
-    bench_floor_window >/dev/null
-  exec env P1_BENCH_NETNS=1 unshare -n bash "$0" "$@"
+  bench_build Project1 bench_window_driver bench_floor_window
 fi
-ip link set lo up
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/p1-window-bench.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The namespace (this script again, inside it), the work folder and its clean-up.
+source "$root/tests/e2e/lib.sh"
 trap 'exit 130' INT TERM
+work=$WORK
 chmod 755 "$work"
 mkdir -p "$work/nginx" "$work/app" "$work/floor" "$work/site"
 cp -r "$root/server/testy" "$work/site/"
 
+# A copy of the test files, which BIG_MIB replaces, with no access log.
 source "$root/server/nginx.sh"
 nginx_start "$root/server/nginx.conf.in" "$work/nginx" 127.0.0.1:80 "$work/site" \
   "s|access_log .*;|access_log off;|"
-pids+=("$NGINX_PID")
-for _ in $(seq 50); do
-  (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
-  sleep 0.1
-done
+PIDS+=("$NGINX_PID")
+wait_for_listener 127.0.0.1 80 || fail "nginx did not start"
 
+# Xvfb without a window manager.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
+PIDS+=("$!")
 for _ in $(seq 300); do
   [[ -s $work/display ]] && break
   sleep 0.1
@@ -74,10 +62,10 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 
 # Method 1 saves beside the program: a copy in a folder of its own.
-cp "$build/Project1" "$work/app/Project1"
+cp "$BENCH_BUILD/Project1" "$work/app/Project1"
 program=$work/app/Project1
-floor=$build/bench/bench_floor_window
-driver() { timeout 600 "$build/bench/bench_window_driver" "$@"; }
+floor=$BENCH_BIN/bench_floor_window
+driver() { timeout 600 "$BENCH_BIN/bench_window_driver" "$@"; }
 results=$work/results
 : >"$results"
 

@@ -38,11 +38,10 @@ if [[ -z ${P1_IN_NETNS:-} ]]; then
     exit 1
   }
   bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev
-  build=${BENCH_BUILD:-$root/build-bench}
-  cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target bench_window_driver >/dev/null
+  source "$here/build.sh"
+  bench_build bench_window_driver
   cmake --build "$(dirname "$exe")" -j2 --target Project1 bench_floor_window >/dev/null
-  export P1_WINDOW_DRIVER=$build/bench/bench_window_driver
+  export P1_WINDOW_DRIVER=$BENCH_BIN/bench_window_driver
 fi
 set -- "$exe"
 source "$root/tests/windows/lib.sh"

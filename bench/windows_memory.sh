@@ -21,10 +21,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 if [ -z "${P1_IN_NETNS:-}" ] && [ -z "${P1_HOSTILE_SERVER:-}" ]; then
-  build=${BENCH_BUILD:-$root/build-bench}
-  cmake -S "$root" -B "$build" -DP1_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target bench_hostile_server >/dev/null
-  export P1_HOSTILE_SERVER=$build/bench/bench_hostile_server
+  source "$here/build.sh"
+  bench_build bench_hostile_server
+  export P1_HOSTILE_SERVER=$BENCH_BIN/bench_hostile_server
 fi
 set -- "${1:-$root/build-windows-x64/Project1.exe}"
 source "$root/tests/windows/lib.sh"

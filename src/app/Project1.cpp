@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "MainIcon.h"
 #include "Unit1.h"
+#include "core/system.h"
 #include "forms/application.h"
 #include "forms/errors.h"
 #include "urldownload/download_child.h"
@@ -12,13 +12,11 @@
 int main() {
   // A start of the program as a download's child runs that download and ends here.
   urldownload::RunDownloadChildIfAsked();
-  InstallFatalMessageHandler();
+  SuppressSystemFailureBoxes();
 
   std::unique_ptr<TApplication> application;
   try {
     application = std::make_unique<TApplication>();
-    Application->Initialize();
-    Application->SetIcon(MainIconXpm());
     Application->CreateForm(Form1);
     Application->Run();
   } catch (...) {

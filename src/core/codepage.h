@@ -8,8 +8,7 @@
 // system has no such code page (Linux), it is Windows-1252 (Western European).
 // Everything the program knows about code pages is here: the lead bytes of the
 // double-byte ones and the searches by whole characters they call for, the
-// Windows-1252 characters, and (codepage_posix.cpp, codepage_win32.cpp) the rules
-// of the code page the system runs.
+// Windows-1252 characters, and the rules of the code page the system runs.
 
 // ---- Lead bytes and whole characters --------------------------------------------
 

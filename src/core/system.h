@@ -3,8 +3,8 @@
 // What the operating system and the C++ runtime tell the program about itself:
 // its executable, the module at an address, the show command it was started
 // with, the system's request to end it, and the readable names of types. One
-// hook, defined per system in system_posix.cpp and system_win32.cpp; the runtime's
-// part (both builds use the GNU C++ runtime) in system.cpp.
+// hook with a definition per system; the runtime's part is shared, as both builds
+// use the GNU C++ runtime.
 
 #include <string>
 #include <typeinfo>

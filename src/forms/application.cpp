@@ -1,22 +1,10 @@
 #include "forms/application.h"
 
-#include "core/codepage.h"
-#include "core/path.h"
 #include "core/system.h"
 #include "forms/backend.h"
-#include "forms/rules/text.h"
+#include "forms/title.h"
 
 TApplication* Application = nullptr;
-
-std::string ProgramTitle() {
-  return DeriveApplicationTitle(ProgramPathInAnsi(), kPathDelimiters, IsSystemLeadByte,
-                                SystemCharLower);
-}
-
-const std::string& ApplicationTitle() {
-  static const std::string title = ProgramTitle();
-  return title;
-}
 
 TApplication::TApplication() : peer_(MakePeer(*this)), startShowCommand_(StartShowCommand) {
   Application = this;
@@ -40,15 +28,12 @@ void TApplication::EndNow() {
 void TApplication::Run() {
   if (mainForm_ == nullptr || terminated_) return;
   const WindowState state = StartWindowState(startShowCommand_());
-  PrepareMainWindow(*peer_, *mainForm_, state);
   mainForm_->ShowInState(state);
-  RunEventLoop(*peer_, terminated_);
+  RunEventLoop(*peer_);
   terminated_ = true;
 }
 
-void TApplication::Terminate() { PostLoopEnd(*peer_, terminated_); }
-
-void TApplication::SetIcon(const char* const* xpm) { SetProgramIcon(*peer_, xpm); }
+void TApplication::Terminate() { PostLoopEnd(*peer_); }
 
 const std::string& TApplication::Title() const { return ApplicationTitle(); }
 

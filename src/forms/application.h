@@ -14,16 +14,12 @@
 // the program) and runs the event loop.
 class TApplication {
  public:
-  // Derives the title from the program's file name and readies the window
-  // toolkit (Windows: loads the program icon and creates the hidden window that
-  // carries the taskbar entry).
+  // Readies the window toolkit with the program icon (Windows: and the hidden
+  // window that carries the taskbar entry, labelled with the application title).
   TApplication();
   ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
-
-  // Nothing to do in this program; kept for the entry point's order of steps.
-  void Initialize() {}
 
   // Creates a window of class T and stores it in reference; the first window so
   // created becomes the main window. If construction fails, reference is left
@@ -53,11 +49,6 @@ class TApplication {
   std::string ExeName() const;
   TForm* MainForm() const { return mainForm_; }
 
-  // The program icon, as an XPM picture (rows of text). A system that carries
-  // the icon with the program (Windows: the resource MAINICON, made from the same
-  // picture) has loaded it already, and this changes nothing there.
-  void SetIcon(const char* const* xpm);
-
   // Where the start show command comes from (the system, unless a test says).
   void SetStartShowCommandSource(std::function<int()> source);
 
@@ -82,10 +73,3 @@ class TApplication {
 
 // The program's application object, or null before it exists and after its end.
 extern TApplication* Application;
-
-// The application title, derived once from the running program's file name: it
-// labels the taskbar entry and captions both boxes.
-const std::string& ApplicationTitle();
-
-// The title derived from the program's file name now.
-std::string ProgramTitle();

@@ -5,9 +5,9 @@
 // folder whose files define these functions: forms/qt/ (Qt 6, Linux) and
 // forms/win32/ (user32/gdi32, Windows). The pure rules in forms/rules/ ask
 // nothing of a backend; what the operating system itself tells the program (its
-// path, the module at an address, its start show command) is core/system.h.
+// path, the module at an address, its start show command) is core/system.h, and
+// what the build keeps in the program (the stored description) core/resources.h.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +18,13 @@
 #include "forms/rules/keys.h"
 #include "forms/rules/stored_description.h"
 
-// ---- The application object (forms/application.cpp) ---------------------------
+// ---- The application object ---------------------------------------------------
 
-// Readies the window toolkit for the program (Windows: loads the program icon and
-// creates the hidden window that carries the taskbar entry). Throws Exception
-// when it cannot.
+// Readies the window toolkit for the program and loads the program icon (the
+// resource MAINICON). Qt: from here on its fatal messages (no display, say) end
+// the program with the "Application Error" text on standard error and status 1.
+// Windows: creates the hidden window that carries the taskbar entry. Throws
+// Exception when it cannot.
 TApplication::Peer* MakePeer(TApplication& owner);
 // Ends what the toolkit keeps for the program, last of all.
 void DestroyPeer(TApplication::Peer* peer) noexcept;
@@ -34,21 +36,14 @@ void CloseToolkit(TApplication::Peer& peer);
 // Hides, for the end, whatever the program still shows, the given windows too.
 void HideForEnd(TApplication::Peer& peer, const std::vector<TForm*>& forms);
 
-// Readies the main window for its first showing in state (Windows: the taskbar
-// entry shows, the window gets the program icon).
-void PrepareMainWindow(TApplication::Peer& peer, TForm& main, WindowState state);
+// Runs the event loop until the program is told to end.
+void RunEventLoop(TApplication::Peer& peer);
 
-// Runs the event loop until the program is told to end or terminated is set.
-void RunEventLoop(TApplication::Peer& peer, const bool& terminated);
+// Asks the loop to end once the events already waiting are handled; open modal
+// boxes close.
+void PostLoopEnd(TApplication::Peer& peer);
 
-// Asks the loop to end once the events already waiting are handled; sets
-// terminated then where the toolkit can.
-void PostLoopEnd(TApplication::Peer& peer, bool& terminated);
-
-// The program icon, as an XPM picture (ignored where the program carries it).
-void SetProgramIcon(TApplication::Peer& peer, const char* const* xpm);
-
-// ---- A window (forms/form.cpp) -------------------------------------------------
+// ---- A window -----------------------------------------------------------------
 
 TForm::Peer* MakePeer(TForm& owner);
 void DestroyPeer(TForm::Peer* peer) noexcept;  // after the window's controls
@@ -56,12 +51,9 @@ void DestroyPeer(TForm::Peer* peer) noexcept;  // after the window's controls
 // The primary screen's logical pixels per inch.
 int SystemPixelsPerInch();
 
-// The stored description kept with the program under name, as text; nothing
-// when there is none.
-std::optional<std::string> FindStoredDescription(const std::string& name);
-
 // Makes the window (hidden) with the description's name, caption, place, outer
-// size, colours and font; fontHeight is the font height for this screen.
+// size, colours and font, and the program icon; fontHeight is the font height for
+// this screen.
 void BuildWindow(TForm::Peer& window, const FormDescription& description, int fontHeight);
 
 // The height of the digit "0" in the window's font, in pixels.
@@ -77,11 +69,13 @@ void SetTabOrder(TForm::Peer& window, const std::vector<TButton*>& inTabOrder);
 // window has its stored outer size.
 void FinishLayout(TForm::Peer& window, Size extent);
 
+// Shows the window in state; the program's taskbar entry shows with its first
+// window.
 void ShowFormWindow(TForm::Peer& window, WindowState state);
 // As the window's close button would.
 void CloseFormWindow(TForm::Peer& window);
 
-// ---- A button (forms/button.cpp) ----------------------------------------------
+// ---- A button -----------------------------------------------------------------
 
 TButton::Peer* MakePeer(TButton& owner);
 void DestroyPeer(TButton::Peer* peer) noexcept;
@@ -91,24 +85,20 @@ void ShowButtonCaption(TButton::Peer& button, const std::string& shown);
 Rect ButtonBounds(const TButton::Peer& button);
 void SetButtonBounds(TButton::Peer& button, const Rect& bounds);
 
-// ---- The boxes (forms/errors.cpp, forms/boxes.cpp) ------------------------------
+// ---- The boxes ----------------------------------------------------------------
 
 // The message box (see ShowMessageBox) with this caption and text (ANSI, no zero
 // byte); returns when it is closed.
 void ShowMessageForm(const std::string& caption, const std::string& text);
 
-// The stop box: stop icon, caption, text (ANSI; it ends before its first zero
-// byte) and one "OK" button; modal, returns when it is closed.
+// The stop box: stop icon, caption, text (ANSI, no zero byte) and one "OK"
+// button; modal, returns when it is closed.
 void ShowStopBox(const std::string& caption, const std::string& text);
 
 // Cancels a mouse capture in force (a button held down, say).
 void CancelMouseCapture();
 
-// ---- Start-up (forms/errors.cpp) ----------------------------------------------
-
-// See InstallFatalMessageHandler() in forms/errors.h: the toolkit's fatal
-// messages end the program with status 1 (nothing to do where it has none).
-void InstallToolkitFatalHandler();
+// ---- Start-up -----------------------------------------------------------------
 
 // Shows the "Application Error" text of a failed start: in the box when a screen
 // is open, on standard error otherwise.

@@ -1,10 +1,9 @@
 #include "forms/boxes.h"
 
-#include "core/codepage.h"
-#include "forms/application.h"
 #include "forms/backend.h"
 #include "forms/errors.h"
 #include "forms/rules/text.h"
+#include "forms/title.h"
 
 void ShowMessageBox(const std::string& text) {
   ShowMessageForm(ApplicationTitle(), std::string(UpToZeroByte(text)));

@@ -6,8 +6,7 @@
 
 #include "core/exception.h"
 
-// The message box, in which both tests report, and Ctrl+C in the boxes. (The error
-// box is in forms/errors.h.)
+// The message box, in which both tests report, and Ctrl+C in the boxes.
 
 // Shows text (an ANSI string; it ends before its first zero byte) in a message box
 // captioned with the application title and returns when the user has closed it.

@@ -4,11 +4,12 @@
 #include <exception>
 #include <typeinfo>
 
+#include "core/codepage.h"
 #include "core/exception.h"
 #include "core/system.h"
-#include "forms/application.h"
 #include "forms/backend.h"
 #include "forms/rules/text.h"
+#include "forms/title.h"
 
 namespace {
 
@@ -57,14 +58,12 @@ void DispatchEvent(TObject*, const std::function<void()>& handler) noexcept {
 }
 
 void ShowErrorBox(std::string_view message) {
-  ShowStopBox(ApplicationTitle(), ErrorBoxText(message, IsSystemLeadByte));
+  ShowStopBox(ApplicationTitle(),
+              std::string(UpToZeroByte(ErrorBoxText(message, IsSystemLeadByte))));
 }
 
-void ShowApplicationErrorBox(const std::string& text) { ShowStopBox("Application Error", text); }
-
-void InstallFatalMessageHandler() {
-  SuppressSystemFailureBoxes();
-  InstallToolkitFatalHandler();
+void ShowApplicationErrorBox(const std::string& text) {
+  ShowStopBox("Application Error", std::string(UpToZeroByte(text)));
 }
 
 void ReportStartupFailure() {

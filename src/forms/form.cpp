@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "core/resources.h"
 #include "forms/backend.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/stored_description.h"
@@ -22,7 +23,7 @@ void SetScreenPixelsPerInchForTesting(int pixelsPerInch) {
 }
 
 std::string LoadStoredDescription(const std::string& name) {
-  std::optional<std::string> text = FindStoredDescription(name);
+  std::optional<std::string> text = FindProgramResource(name);
   if (!text) throw Exception("Resource " + name + " not found");
   return std::move(*text);
 }
@@ -59,8 +60,8 @@ void TForm::CreateFromDescription(const std::string& descriptionName) {
 }
 
 void TForm::Build(const FormDescription& description) {
-  if (!description.color.empty()) DescribedColour(description.color);
-  if (!description.fontColor.empty()) DescribedColour(description.fontColor);
+  if (!description.colour.empty()) DescribedColour(description.colour);
+  if (!description.fontColour.empty()) DescribedColour(description.fontColour);
   const int pixelsPerInch = ScreenPixelsPerInch();
   const bool scaled = pixelsPerInch != kDesignPixelsPerInch;
   const int fontHeight =

@@ -8,8 +8,8 @@
 #include "http/limits.h"
 #include "http/text_util.h"
 
-using httptext::IEquals;
-using httptext::Trim;
+using http::IEquals;
+using http::Trim;
 
 // The date of an "expires" attribute.
 
@@ -54,7 +54,7 @@ int MonthOf(std::string_view token) {
                                                           "jul", "aug", "sep", "oct", "nov", "dec"};
   if (token.size() < 3) return 0;
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (httptext::IEquals(token.substr(0, 3), kMonths[i])) return static_cast<int>(i) + 1;
+    if (http::IEquals(token.substr(0, 3), kMonths[i])) return static_cast<int>(i) + 1;
   }
   return 0;
 }
@@ -163,7 +163,7 @@ bool CookieDomainApplies(const std::string& domain, bool hostOnly, std::string_v
 
 std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& origin,
                                      std::int64_t now) {
-  if (text.size() > httplimits::kMaxCookieBytes) return std::nullopt;
+  if (text.size() > http::kMaxCookieBytes) return std::nullopt;
   const auto semicolon = text.find(';');
   const std::string_view pair = text.substr(0, semicolon);
   const auto equals = pair.find('=');
@@ -189,11 +189,11 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
     if (IEquals(name, "expires")) {
       if (const auto date = ParseCookieDate(value)) expires = date;
     } else if (IEquals(name, "max-age")) {
-      if (const auto seconds = httptext::ParseDecimal(value)) maxAge = seconds;
+      if (const auto seconds = http::ParseDecimal(value)) maxAge = seconds;
     } else if (IEquals(name, "domain")) {
       std::string_view d = value;
       if (!d.empty() && d.front() == '.') d.remove_prefix(1);
-      domain = httptext::ToLower(d);
+      domain = http::ToLower(d);
     } else if (IEquals(name, "path")) {
       path = std::string(value);
     } else if (IEquals(name, "secure")) {
@@ -211,7 +211,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
   }
 
   if (domain.empty()) {
-    cookie.domain = httptext::ToLower(origin.host);
+    cookie.domain = http::ToLower(origin.host);
     cookie.hostOnly = true;
   } else {
     if (!CookieDomainApplies(domain, false, origin.host)) return std::nullopt;
@@ -243,9 +243,9 @@ void CookieStore::Store(Cookie cookie, std::int64_t now) {
   byKey_.emplace(key, at);
   std::vector<Position>& ofDomain = byDomain_[domain];
   ofDomain.push_back(at);
-  if (ofDomain.size() > httplimits::kMaxCookiesPerDomain) EvictFromDomain(domain, now);
-  if (byUse_.size() > httplimits::kMaxCookies) DropExpired(now);  // expired ones first
-  while (byUse_.size() > httplimits::kMaxCookies) Remove(byUse_.begin());
+  if (ofDomain.size() > http::kMaxCookiesPerDomain) EvictFromDomain(domain, now);
+  if (byUse_.size() > http::kMaxCookies) DropExpired(now);  // expired ones first
+  while (byUse_.size() > http::kMaxCookies) Remove(byUse_.begin());
 }
 
 void CookieStore::Touch(Position at) {
@@ -314,7 +314,7 @@ std::string CookieStore::CookieHeader(std::string_view host, std::string_view re
     if (c.value.empty() || c.secure) continue;
     if (!CookieDomainApplies(c.domain, c.hostOnly, host)) continue;
     if (requestPath.substr(0, c.path.size()) != c.path) continue;
-    selected.push_back({at, httptext::ToLower(c.path)});
+    selected.push_back({at, http::ToLower(c.path)});
   }
   std::sort(selected.begin(), selected.end(), [](const Selected& a, const Selected& b) {
     if (a.lowerPath != b.lowerPath) return a.lowerPath > b.lowerPath;

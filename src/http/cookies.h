@@ -43,7 +43,7 @@ std::optional<std::int64_t> ParseCookieDate(std::string_view text);
 // "secure" (names without regard to case; others ignored). "max-age" wins over
 // "expires"; a "max-age" of 0 or less means already expired. Returns nullopt for a
 // cookie without "=" or with an empty name, for one whose domain does not fit the
-// origin's host, for one whose text is longer than httplimits::kMaxCookieBytes and
+// origin's host, for one whose text is longer than http::kMaxCookieBytes and
 // for one whose name or value holds a control character (0x00-0x1F except the tab,
 // or 0x7F): such a cookie could not go back in a Cookie line as it came.
 std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& origin,
@@ -53,7 +53,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
 bool CookieDomainApplies(const std::string& domain, bool hostOnly, std::string_view host);
 
 // The client's cookie jar, kept in memory for its lifetime. It holds at most
-// httplimits::kMaxCookiesPerDomain cookies of one domain and httplimits::kMaxCookies
+// http::kMaxCookiesPerDomain cookies of one domain and http::kMaxCookies
 // in all; beyond either bound it evicts expired cookies first, then the least
 // recently used (stored, replaced or sent). Storing costs constant time on average.
 class CookieStore {

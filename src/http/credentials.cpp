@@ -23,7 +23,7 @@ std::string BasicCredential(std::string_view user, std::string_view password) {
 }
 
 bool ChallengeNamesBasic(std::string_view challenge) {
-  return httptext::IEquals(challenge.substr(0, challenge.find(' ')), "Basic");
+  return http::IEquals(challenge.substr(0, challenge.find(' ')), "Basic");
 }
 
 void TakeChallenge(CredentialSlots& slots, int statusCode,

@@ -24,7 +24,7 @@ class EIdHTTPProtocolException : public EIdException {
   std::string body_;
 };
 
-// The header block of an exchange outgrew httplimits::kMaxHeaderBlockBytes; the
+// The header block of an exchange outgrew http::kMaxHeaderBlockBytes; the
 // client closes the connection.
 class EIdMaxHeaderSizeExceeded : public EIdException {
  public:

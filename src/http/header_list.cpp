@@ -2,12 +2,12 @@
 
 #include "http/text_util.h"
 
-using httptext::IEquals;
-using httptext::Trim;
+using http::IEquals;
+using http::Trim;
 
 void HeaderList::AddLine(std::string_view line) {
   if (line.empty()) return;
-  if (httptext::IsBlank(line.front())) {
+  if (http::IsBlank(line.front())) {
     const std::string_view more = Trim(line);
     if (entries_.empty()) return;  // nothing to continue: dropped
     if (more.empty()) return;

@@ -67,9 +67,8 @@ void HttpClient::Impl::FailReply(const ReplyHead& reply, ReplyOutcome outcome,
                   reply.headers.Values("Proxy-Authenticate"));
   }
   std::string body;
-  connection.SetReadTimeout(httplimits::kErrorBodyReadTimeoutMs);
-  ReadBody(connection, plan, httplimits::kMaxLineLength,
-           KeepFirstBytes(body, httplimits::kMaxKeptErrorBody));
+  connection.SetReadTimeout(http::kErrorBodyReadTimeoutMs);
+  ReadBody(connection, plan, http::kMaxLineLength, KeepFirstBytes(body, http::kMaxKeptErrorBody));
   connectionClean = true;
   throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::move(body));
 }
@@ -91,11 +90,11 @@ void HttpClient::Get(const std::string& url, const BodySink& sink) {
 
   // Preparing the request.
   const UrlParts parts = SplitUrl(url);
-  if (!parts.scheme.empty() && !httptext::IEquals(parts.scheme, "http")) {
+  if (!parts.scheme.empty() && !http::IEquals(parts.scheme, "http")) {
     throw EIdException("Protocol not supported: " + parts.scheme);
   }
   const int port = PortNumber(parts);
-  if (!httptext::IEquals(s.host, parts.host) || s.port != port) connection.Disconnect();
+  if (!http::IEquals(s.host, parts.host) || s.port != port) connection.Disconnect();
   s.host = parts.host;
   s.port = port;
 
@@ -114,9 +113,9 @@ void HttpClient::Get(const std::string& url, const BodySink& sink) {
 
   // The exchange's own bound, from here to its end, whatever the server sends.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(
-                                           exchangeTimeoutMs > 0 ? exchangeTimeoutMs
-                                                                 : httplimits::kExchangeTimeoutMs);
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs > 0 ? exchangeTimeoutMs
+                                                                     : http::kExchangeTimeoutMs);
   connection.SetDeadline(deadline);
   connection.SetConnectTimeout(connectTimeoutMs);
   connection.SetKernelDiscard(kernelDiscard, kernelDiscardMinimum);
@@ -138,9 +137,9 @@ void HttpClient::Get(const std::string& url, const BodySink& sink) {
     connection.Write(head);
 
     ReplyHead reply;
-    HeadBudget headBudget(httplimits::kMaxHeaderBlockBytes);
+    HeadBudget headBudget(http::kMaxHeaderBlockBytes);
     do {
-      reply = ReadReplyHead(connection, httplimits::kMaxLineLength, headBudget);
+      reply = ReadReplyHead(connection, http::kMaxLineLength, headBudget);
       if (settings_.allowCookies) s.TakeCookies(reply.headers, origin);
     } while (reply.statusCode == 100);
     lastHeaders = reply.headers;
@@ -151,7 +150,7 @@ void HttpClient::Get(const std::string& url, const BodySink& sink) {
     const ReplyOutcome outcome = DecideOutcome(reply.statusCode, reply.headers);
     const BodyPlan plan = PlanBody(reply.statusCode, reply.headers);
     if (outcome != ReplyOutcome::kSuccess) s.FailReply(reply, outcome, plan);
-    ReadBody(connection, plan, httplimits::kMaxLineLength, sink);
+    ReadBody(connection, plan, http::kMaxLineLength, sink);
     s.connectionClean = true;
   } catch (const EIdMaxHeaderSizeExceeded&) {
     settle();

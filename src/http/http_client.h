@@ -33,7 +33,7 @@ class HttpClient {
   // The program's own bounds on one exchange: a GET that has run exchangeTimeoutMs
   // ends with EIdReadTimeout, and its connect gives up after connectTimeoutMs with the
   // socket error 10060. Either way the connection is closed. Tests shorten them.
-  int exchangeTimeoutMs = httplimits::kExchangeTimeoutMs;
+  int exchangeTimeoutMs = http::kExchangeTimeoutMs;
   int connectTimeoutMs = TcpClient::kDefaultConnectTimeoutMs;
   // Whether the body bytes a sink no longer wants are dropped by the system without
   // being copied in, where it can, in runs of at least kernelDiscardMinimum bytes

@@ -5,7 +5,7 @@
 // Every bound the HTTP layer sets on what a server may make it wait for or keep, in
 // one place. A hostile or broken server meets one of these instead of freezing the
 // window or filling memory.
-namespace httplimits {
+namespace http {
 
 // A status line, header line or chunk-size line holds at most this many bytes before
 // its line feed (a carriage return before it counted); a longer one ends the exchange
@@ -34,4 +34,4 @@ inline constexpr std::size_t kMaxCookieBytes = 4096;
 inline constexpr std::size_t kMaxCookiesPerDomain = 50;
 inline constexpr std::size_t kMaxCookies = 3000;
 
-}  // namespace httplimits
+}  // namespace http

@@ -32,7 +32,7 @@ struct ReplyHead {
 };
 
 // What is left of the bytes that the header blocks of one exchange may take
-// (httplimits::kMaxHeaderBlockBytes), shared by its interim replies and its final one.
+// (http::kMaxHeaderBlockBytes), shared by its interim replies and its final one.
 class HeadBudget {
  public:
   explicit HeadBudget(std::size_t bytes) : left_(bytes) {}

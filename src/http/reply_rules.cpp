@@ -6,7 +6,7 @@
 #include "http/header_list.h"
 #include "http/text_util.h"
 
-using httptext::ParseDecimal;
+using http::ParseDecimal;
 
 int ParseStatusCode(std::string_view statusLine) {
   const auto blank = statusLine.find(' ');
@@ -69,6 +69,6 @@ std::uint64_t ParseChunkSize(std::string_view line) {
 
 bool KeepConnectionOpen(const HeaderList& headers, bool closeSeen) {
   if (closeSeen) return false;
-  return !httptext::IEquals(headers.Value("Connection"), "close") &&
-         !httptext::IEquals(headers.Value("Proxy-Connection"), "close");
+  return !http::IEquals(headers.Value("Connection"), "close") &&
+         !http::IEquals(headers.Value("Proxy-Connection"), "close");
 }

@@ -50,7 +50,7 @@ std::string HostHeaderValue(const UrlParts& url) {
 
 int PortNumber(const UrlParts& url) {
   if (url.port.empty()) return 80;
-  const auto value = httptext::ParseDecimal(url.port);
+  const auto value = http::ParseDecimal(url.port);
   if (!value || *value < 1 || *value > 65535) {
     throw EIdException("Invalid port number: " + url.port);
   }

@@ -8,7 +8,7 @@
 
 // Small text helpers of the HTTP layer. Letter case is ASCII only: the client
 // handles bytes, not characters.
-namespace httptext {
+namespace http {
 
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -54,4 +54,4 @@ inline std::optional<std::int64_t> ParseDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
-}  // namespace httptext
+}  // namespace http

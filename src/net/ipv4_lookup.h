@@ -17,7 +17,3 @@
 // Raises EIdSocketError with the look-up's code (kWsaHostNotFound when the
 // system gives no address).
 sockaddr_in LookUpIPv4(const std::string& host, std::uint16_t port);
-
-// The socket-error code of a failed look-up (the result of getaddrinfo); defined
-// by the platform's socket calls (tcp_socket_posix.cpp, tcp_socket_win32.cpp).
-int LookUpErrorCode(int result);

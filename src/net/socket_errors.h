@@ -29,7 +29,7 @@ std::string_view SocketErrorText(int code);
 std::string SocketErrorMessage(int code);
 
 #ifndef _WIN32
-// The mapping of the POSIX system's errors onto the codes above (socket_errors_posix.cpp).
+// The mapping of the POSIX system's errors onto the codes above.
 
 // The code for an errno value that socket, connect, send, recv or poll set. The
 // Berkeley errors map to their Windows Sockets counterparts (ECONNREFUSED -> 10061,

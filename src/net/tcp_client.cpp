@@ -29,11 +29,11 @@ constexpr std::size_t kMaxDiscardPiece = std::size_t{1} << 30;
 }  // namespace
 
 struct TcpClient::Impl {
-  tcp_socket::Handle socket = tcp_socket::kNone;
+  net::Handle socket = net::kNone;
   ReceiveBuffer buffer;
   std::size_t piece = kFirstReceivePiece;  // most bytes the next receive takes
   bool closedGracefully = false;
-  bool kernelDiscard = tcp_socket::kCanDiscard;
+  bool kernelDiscard = net::kCanDiscard;
   std::size_t kernelDiscardMinimum = kDefaultKernelDiscardMinimum;
   std::uint64_t droppedBySystem = 0;
   int readTimeoutMs = kDefaultReadTimeoutMs;
@@ -46,7 +46,7 @@ struct TcpClient::Impl {
     char* room = nullptr;
     const std::size_t got = FromWire([&](int& code) {
       if (room == nullptr) room = buffer.Room(piece);
-      return tcp_socket::Receive(socket, room, piece, code);
+      return net::Receive(socket, room, piece, code);
     });
     if (got == 0) return false;
     buffer.Received(got);
@@ -58,19 +58,19 @@ struct TcpClient::Impl {
   // when nothing is there yet. Returns the count dropped, 0 at the peer's close.
   std::size_t DropFromWire(std::size_t size) {
     const std::size_t dropped =
-        FromWire([&](int& code) { return tcp_socket::Discard(socket, size, code); });
+        FromWire([&](int& code) { return net::Discard(socket, size, code); });
     if (dropped > 0) piece = kPieceAfterDiscard;
     droppedBySystem += dropped;
     return dropped;
   }
 
   // One receive by take (a receive or a discard that never blocks, with the results
-  // of tcp_socket::Receive), waiting for data and retrying as needed: the count it
+  // of net::Receive), waiting for data and retrying as needed: the count it
   // took, or 0 at the peer's close.
   template <typename Take>
   std::size_t FromWire(Take take) {
     if (closedGracefully) return 0;
-    if (socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
+    if (socket == net::kNone) throw EIdSocketError(kWsaEnotconn);
     CheckDeadline();  // a peer that always has more to send meets it here
     for (;;) {
       int code = 0;
@@ -117,13 +117,13 @@ struct TcpClient::Impl {
     CheckDeadline();
     const auto [end, atDeadline] = WaitEnd(readTimeoutMs);
     for (;;) {
-      switch (tcp_socket::Wait(socket, forWrite, MsUntil(end))) {
-        case tcp_socket::Readiness::kReady:
+      switch (net::Wait(socket, forWrite, MsUntil(end))) {
+        case net::Readiness::kReady:
           return;  // ready, the close or an error: the receive or send tells which
-        case tcp_socket::Readiness::kTimedOut:
+        case net::Readiness::kTimedOut:
           if (!forWrite || atDeadline) throw EIdReadTimeout();
           throw EIdSocketError(kWsaEtimedout);
-        case tcp_socket::Readiness::kInterrupted:
+        case net::Readiness::kInterrupted:
           break;
       }
     }
@@ -141,7 +141,7 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
   impl_->CheckDeadline();
   const auto [end, atDeadline] = impl_->WaitEnd(impl_->connectTimeoutMs);
   try {
-    impl_->socket = tcp_socket::Connect(host, port, Impl::MsUntil(end));
+    impl_->socket = net::Connect(host, port, Impl::MsUntil(end));
   } catch (const EIdSocketError& e) {
     if (atDeadline && e.LastError() == kWsaEtimedout) throw EIdReadTimeout();
     throw;
@@ -150,25 +150,24 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
 }
 
 void TcpClient::Disconnect() noexcept {
-  tcp_socket::Close(impl_->socket);
-  impl_->socket = tcp_socket::kNone;
+  net::Close(impl_->socket);
+  impl_->socket = net::kNone;
   impl_->buffer.Clear();
   impl_->piece = kFirstReceivePiece;
 }
 
-bool TcpClient::Connected() const noexcept { return impl_->socket != tcp_socket::kNone; }
+bool TcpClient::Connected() const noexcept { return impl_->socket != net::kNone; }
 
 bool TcpClient::ClosedGracefully() const noexcept { return impl_->closedGracefully; }
 
 void TcpClient::Write(std::string_view data) {
-  if (impl_->socket == tcp_socket::kNone) throw EIdSocketError(kWsaEnotconn);
+  if (impl_->socket == net::kNone) throw EIdSocketError(kWsaEnotconn);
   impl_->CheckDeadline();
   std::size_t sent = 0;
   while (sent < data.size()) {
     // Never blocking in send itself: each wait for room is bounded like a read.
     int code = 0;
-    const std::ptrdiff_t r =
-        tcp_socket::Send(impl_->socket, data.data() + sent, data.size() - sent, code);
+    const std::ptrdiff_t r = net::Send(impl_->socket, data.data() + sent, data.size() - sent, code);
     if (r >= 0) {
       sent += static_cast<std::size_t>(r);
     } else if (code == kWsaEwouldblock) {
@@ -240,7 +239,7 @@ std::uint64_t TcpClient::Discard(std::uint64_t count) {
 }
 
 void TcpClient::SetKernelDiscard(bool on, std::size_t minimum) noexcept {
-  impl_->kernelDiscard = on && tcp_socket::kCanDiscard;
+  impl_->kernelDiscard = on && net::kCanDiscard;
   impl_->kernelDiscardMinimum = minimum > 0 ? minimum : 1;
 }
 

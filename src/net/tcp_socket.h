@@ -5,10 +5,10 @@
 #include <string>
 
 // The few system socket calls the TCP client makes, one implementation per
-// platform (tcp_socket_posix.cpp, tcp_socket_win32.cpp). Every code is in the
-// Windows Sockets numbering of socket_errors.h; buffering, line reading and the
-// bounds of each wait stay in tcp_client.cpp, shared by both.
-namespace tcp_socket {
+// platform. Every code is in the Windows Sockets numbering of socket_errors.h;
+// buffering, line reading and the bounds of each wait stay in the TCP client,
+// shared by both.
+namespace net {
 
 // A connected socket; kNone when there is none.
 using Handle = std::intptr_t;
@@ -18,6 +18,9 @@ inline constexpr Handle kNone = -1;
 // port, waiting at most timeoutMs for the connection to be made (kWsaEtimedout
 // after that). Raises EIdSocketError; nothing stays open after a failure.
 Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs);
+
+// The socket-error code of a failed look-up, from the result of getaddrinfo.
+int LookUpErrorCode(int result);
 
 // Closes the socket; harmless for kNone.
 void Close(Handle socket) noexcept;
@@ -46,4 +49,4 @@ std::ptrdiff_t Discard(Handle socket, std::size_t size, int& error);
 // or -1 with error set (kWsaEwouldblock: no room now; kWsaEintr: try again).
 std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& error);
 
-}  // namespace tcp_socket
+}  // namespace net

@@ -13,7 +13,7 @@
 #include "net/socket_errors.h"
 #include "net/tcp_socket.h"
 
-namespace tcp_socket {
+namespace net {
 namespace {
 
 [[noreturn]] void ThrowErrno(int err) { throw EIdSocketError(SocketErrorFromErrno(err)); }
@@ -103,7 +103,7 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
   return r;
 }
 
-}  // namespace tcp_socket
-
 // errno tells what the system call behind a failed look-up ran into.
 int LookUpErrorCode(int result) { return SocketErrorFromGai(result, errno); }
+
+}  // namespace net

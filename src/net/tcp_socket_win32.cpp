@@ -11,7 +11,7 @@
 #include "net/socket_errors.h"
 #include "net/tcp_socket.h"
 
-namespace tcp_socket {
+namespace net {
 namespace {
 
 // Windows Sockets set up once for the process, and cleaned up at its end.
@@ -126,7 +126,7 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
   return r;
 }
 
-}  // namespace tcp_socket
-
 // getaddrinfo returns the Windows Sockets code itself (11001, 11002, ...).
 int LookUpErrorCode(int result) { return result; }
+
+}  // namespace net

@@ -68,11 +68,11 @@ bool HoldsControl(std::string_view s) {
 
 void CheckParsedCookie(const Cookie& cookie, const CookieOrigin& origin, std::string_view text) {
   if (cookie.name.empty()) Fail("a cookie without a name");
-  if (text.size() > httplimits::kMaxCookieBytes) Fail("a cookie longer than the bound");
+  if (text.size() > http::kMaxCookieBytes) Fail("a cookie longer than the bound");
   if (HoldsControl(cookie.name) || HoldsControl(cookie.value)) {
     Fail("a cookie with a control character");
   }
-  if (httptext::ToLower(cookie.domain) != cookie.domain) Fail("a domain not in lower case");
+  if (http::ToLower(cookie.domain) != cookie.domain) Fail("a domain not in lower case");
   if (cookie.path.empty() || cookie.path.front() != '/') Fail("a path not starting with /");
   if (!CookieDomainApplies(cookie.domain, cookie.hostOnly, origin.host)) {
     Fail("a cookie that does not apply to the host that set it");
@@ -135,12 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<Cookie> cookies = store.Cookies();
   if (cookies.size() > stored) Fail("more cookies than were stored");
-  if (cookies.size() != store.Size() || cookies.size() > httplimits::kMaxCookies) {
+  if (cookies.size() != store.Size() || cookies.size() > http::kMaxCookies) {
     Fail("the store's size is wrong or beyond its bound");
   }
   std::map<std::string, std::size_t> perDomain;
   for (const Cookie& c : cookies) {
-    if (++perDomain[c.domain] > httplimits::kMaxCookiesPerDomain) {
+    if (++perDomain[c.domain] > http::kMaxCookiesPerDomain) {
       Fail("more cookies of one domain than the bound");
     }
   }

@@ -157,7 +157,7 @@ void CheckCodePage(std::string_view bytes) {
       (shown.size() < bytes.size() && bytes[shown.size()] != '\0')) {
     Fail("UpToZeroByte does not end at the first zero byte");
   }
-  const QString display = AnsiToDisplayText(bytes);
+  const QString display = AnsiToDisplayText(shown);
   if (display.contains(QChar('\r')) || display.size() > static_cast<qsizetype>(shown.size())) {
     Fail("the display text keeps a CR or grows");
   }

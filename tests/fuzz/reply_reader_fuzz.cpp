@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Listener listener;
   const std::size_t pieceSize = 1 + data[0] % 64;
   const ReadLimits limits{data[1] == 0 ? 16384 : 4u * data[1],
-                          data[2] == 0 ? httplimits::kMaxHeaderBlockBytes : 16u * data[2]};
+                          data[2] == 0 ? http::kMaxHeaderBlockBytes : 16u * data[2]};
   const std::string_view wire(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   const Reading whole = ReadThroughLoopback(listener, wire, 0, limits);

@@ -45,7 +45,7 @@ void CheckHeaderList(const HeaderList& headers) {
   std::size_t checked = 0;
   for (const auto& [name, value] : headers.Entries()) {
     if (++checked > 32) break;  // each check reads the whole list: a few show it
-    if (httptext::Trim(name) != name || httptext::Trim(value) != value) {
+    if (http::Trim(name) != name || http::Trim(value) != value) {
       Fail("a header keeps blanks around its name or value");
     }
     if (!headers.Has(name)) Fail("Has() misses a header that is in the list");

@@ -15,6 +15,7 @@
 
 #include "Unit1.h"
 #include "core/exception.h"
+#include "core/system.h"
 #include "forms/application.h"
 #include "forms/boxes.h"
 #include "forms/errors.h"
@@ -40,7 +41,7 @@ void Say(const char* line) {
 // The entry point's steps, with a scenario's own actions added.
 int RunScenario(const QByteArray& scenario) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  InstallFatalMessageHandler();
+  SuppressSystemFailureBoxes();
   std::unique_ptr<TApplication> application;
   try {
     application = std::make_unique<TApplication>();

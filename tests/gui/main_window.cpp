@@ -9,7 +9,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "MainIcon.h"
 #include "Unit1.h"
 #include "core/exception.h"
 #include "forms/application.h"
@@ -211,10 +210,10 @@ class MainWindowTest : public QObject {
 
   void startRequestSetsTheFirstState() {
     TForm1 maximised;
-    maximised.ShowInState(WindowState::Maximized);
+    maximised.ShowInState(WindowState::Maximised);
     QTRY_VERIFY_WITH_TIMEOUT(W(maximised)->isMaximized(), 3000);
     TForm1 minimised;
-    minimised.ShowInState(WindowState::Minimized);
+    minimised.ShowInState(WindowState::Minimised);
     QTRY_VERIFY_WITH_TIMEOUT(W(minimised)->isMinimized(), 3000);
     TForm1 normal;
     normal.ShowInState(WindowState::Normal);
@@ -252,10 +251,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.clicks2, 1);
   }
 
+  // The application object gives the program its icon, the picture MAINICON.
   void programIcon() {
-    const QIcon icon{QPixmap(MainIconXpm())};
+    const QIcon icon = QApplication::windowIcon();
     QVERIFY(!icon.isNull());
-    QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    TForm1 form;
+    QCOMPARE(W(form)->windowIcon().cacheKey(), icon.cacheKey());
   }
 
  private:

@@ -145,10 +145,17 @@ class MessageBoxTest : public QObject {
   }
 
   void textEndsAtItsFirstZeroByte() {
-    MessageForm box(Application->Title(), std::string("Dzi\0ala", 7));
-    QCOMPARE(box.TextLabel()->Text(), QStringLiteral("Dzi"));
-    QCOMPARE(AnsiToQString(box.ClipboardContent()),
-             SevenLines(AnsiToQString(Application->Title()), QStringLiteral("Dzi")));
+    QString shown, clip;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<MessageForm*>(modal);
+      shown = box->TextLabel()->Text();
+      clip = AnsiToQString(box->ClipboardContent());
+      box->accept();
+    });
+    ModalWatchdog watchdog;
+    ShowMessageBox(std::string("Dzi\0ala", 7));
+    QCOMPARE(shown, QStringLiteral("Dzi"));
+    QCOMPARE(clip, SevenLines(AnsiToQString(Application->Title()), QStringLiteral("Dzi")));
   }
 
   void bytesAreWindows1252() {

@@ -48,7 +48,7 @@
 //       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nHello"), Close()},
 //       {ReadRequest(), Reset()},
 //   });
-//   client.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/x", sink);
+//   client.Get(LoopbackUrl(server.Port(), "/x"), sink);  // loopback.h
 //   ASSERT_TRUE(server.WaitUntilDone());
 //   EXPECT_EQ(server.Requests().at(0), "GET /x HTTP/1.1\r\n...\r\n\r\n");
 //   auto conns = server.Connections();

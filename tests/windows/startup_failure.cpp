@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/exception.h"
+#include "core/system.h"
 #include "forms/application.h"
 #include "forms/errors.h"
 
@@ -20,7 +21,7 @@ class BrokenForm : public TForm {
 }  // namespace
 
 int main() {
-  InstallFatalMessageHandler();
+  SuppressSystemFailureBoxes();
   std::unique_ptr<TApplication> application;
   try {
     application = std::make_unique<TApplication>();

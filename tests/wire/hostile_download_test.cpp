@@ -124,8 +124,7 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
   const std::string earlier = std::string("earlier \0 run\r\n", 15);
   std::ofstream(dest, std::ios::binary) << earlier;
   ScriptedServer server(GetParam().scripts);
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
 
   const auto start = Clock::now();
   const long status =

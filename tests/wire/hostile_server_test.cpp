@@ -106,18 +106,18 @@ std::vector<HostileRow> Rows() {
        seconds(15),
        ""},
       {"HeaderBlockAtTheBound",
-       {ReadRequest(), Send(ReplyWithHeadOfSize(httplimits::kMaxHeaderBlockBytes)), Close()},
+       {ReadRequest(), Send(ReplyWithHeadOfSize(http::kMaxHeaderBlockBytes)), Close()},
        kOk,
        "ok",
        seconds(15)},
       {"HeaderBlockOneByteOver",
-       {ReadRequest(), Send(ReplyWithHeadOfSize(httplimits::kMaxHeaderBlockBytes + 1)), Close()},
+       {ReadRequest(), Send(ReplyWithHeadOfSize(http::kMaxHeaderBlockBytes + 1)), Close()},
        kHeaderTooLarge,
        kHeaderTooLargeText,
        seconds(15)},
       {"InterimRepliesShareTheBound",
        {ReadRequest(), Send(Head("HTTP/1.1 100 Continue\r\nX-Fill: " + PatternBytes(16000))),
-        Send(ReplyWithHeadOfSize(httplimits::kMaxHeaderBlockBytes - 16000))},
+        Send(ReplyWithHeadOfSize(http::kMaxHeaderBlockBytes - 16000))},
        kHeaderTooLarge,
        kHeaderTooLargeText,
        seconds(15)},
@@ -253,7 +253,7 @@ TEST(HostileServerBounds, TheClientsRealBoundsAreTwoMinutesAndTwentyOneSeconds) 
   EXPECT_EQ(client.exchangeTimeoutMs, 120000);
   EXPECT_EQ(client.connectTimeoutMs, 21000);
   EXPECT_EQ(TcpClient::kDefaultConnectTimeoutMs, 21000);
-  EXPECT_EQ(httplimits::kMaxHeaderBlockBytes, 256u * 1024u);
+  EXPECT_EQ(http::kMaxHeaderBlockBytes, 256u * 1024u);
 }
 
 }  // namespace

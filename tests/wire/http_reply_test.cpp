@@ -275,7 +275,7 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery, bool kernel, std::size
 // received and dropped and, where the system can, dropped by it.
 void ExpectOutcomes(const ReplyCase& c, Delivery delivery) {
   for (const bool kernel : {false, true}) {
-    if (kernel && !tcp_socket::kCanDiscard) continue;
+    if (kernel && !net::kCanDiscard) continue;
     ExpectOutcome(c, delivery, kernel, c.keep);
     if (c.keep != 1) ExpectOutcome(c, delivery, kernel, 1);
   }
@@ -350,7 +350,7 @@ TEST(HttpReplies, ProtocolErrorCarriesCodeAndBody) {
   // A failing body is read whole but kept only up to the bound.
   out = wire::Run(method2, LoopbackUrl(server.Port()));
   EXPECT_EQ(out.message, "HTTP/1.1 503 Busy");
-  EXPECT_EQ(out.errorBody, PatternBytes(httplimits::kMaxKeptErrorBody));
+  EXPECT_EQ(out.errorBody, PatternBytes(http::kMaxKeptErrorBody));
 }
 
 TEST(HttpReplies, SilentFailingBodyTimesOutAfterAboutTwoSeconds) {

@@ -198,8 +198,8 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(data, 3);
     // A failing reply's body is kept up to a bound and dropped beyond it.
     const std::string failing = "HTTP/1.1 404 Not Found\r\nContent-Length: " +
-                                std::to_string(httplimits::kMaxKeptErrorBody + size) + "\r\n\r\n" +
-                                PatternBytes(httplimits::kMaxKeptErrorBody + size);
+                                std::to_string(http::kMaxKeptErrorBody + size) + "\r\n\r\n" +
+                                PatternBytes(http::kMaxKeptErrorBody + size);
     return std::vector<std::pair<const char*, Script>>{
         {"length", {ReadRequest(), Send(length), ReadRequest(), Send(next), WaitForClientClose()}},
         {"length, next reply behind it",
@@ -231,7 +231,7 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
           EXPECT_EQ(shown, PatternBytes(14));
         } catch (const EIdHTTPProtocolException& e) {
           EXPECT_EQ(e.ErrorCode(), 404);
-          EXPECT_EQ(e.ErrorMessage(), PatternBytes(httplimits::kMaxKeptErrorBody));
+          EXPECT_EQ(e.ErrorMessage(), PatternBytes(http::kMaxKeptErrorBody));
         }
         EXPECT_TRUE(client.Connected());
         try {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "file_contents.h"
 #include "loopback.h"
@@ -17,6 +19,8 @@ using namespace testsupport;
 
 namespace {
 
+const char kMethod1Path[] = "/testy/metoda1.txt";
+
 class Method1Test : public testing::Test {
  protected:
   void SetUp() override {
@@ -26,7 +30,7 @@ class Method1Test : public testing::Test {
   }
 
   static std::string UrlOf(const ScriptedServer& server) {
-    return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+    return LoopbackUrl(server.Port(), kMethod1Path);
   }
 
   testsupport::TempDir tmp_{"method1_test"};
@@ -49,34 +53,37 @@ TEST_F(Method1Test, DownloadsBesideTheProgramAndSaysItWorksEachTime) {
   EXPECT_EQ(server.Requests()[0].rfind("GET /testy/metoda1.txt HTTP/1.1\r\n", 0), 0u);
 }
 
+// Every failure says "Nie dziala" and leaves the earlier file as it was, and nothing
+// beside it.
 TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
-  std::ofstream(dir_ / "metoda1.txt") << "earlier";
-  std::string downUrl;
-  {
-    ScriptedServer server({});
-    downUrl = UrlOf(server);
+  struct Case {
+    const char* name;
+    std::vector<Script> scripts;  // none: nothing listens on the port
+  };
+  const Case cases[] = {
+      {"nothing listening", {}},
+      {"404",
+       {{ReadRequest(),
+         Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+         Close()}}},
+      // A redirect that cannot be followed brings no file.
+      {"302 without Location",
+       {{ReadRequest(),
+         Send("HTTP/1.1 302 Found\r\nContent-Length: 8\r\nConnection: close\r\n\r\nmoved to"),
+         Close()}}},
+      // Wine's download service reports success with an empty file here.
+      {"closed without a reply", {{ReadRequest(), Close()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "metoda1.txt") << "earlier";
+    std::optional<ScriptedServer> server(std::in_place, c.scripts);
+    const std::string url = UrlOf(*server);
+    if (c.scripts.empty()) server.reset();  // the port is closed again
+    EXPECT_EQ(RunMethod1(program_, url), "Nie dziala");
+    EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
-  EXPECT_EQ(RunMethod1(program_, downUrl), "Nie dziala");
-
-  ScriptedServer notFound({{ReadRequest(),
-                            Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                                 "Connection: close\r\n\r\n"),
-                            Close()}});
-  EXPECT_EQ(RunMethod1(program_, UrlOf(notFound)), "Nie dziala");
-
-  // A redirect that cannot be followed brings no file.
-  ScriptedServer unfollowed({{ReadRequest(),
-                              Send("HTTP/1.1 302 Found\r\nContent-Length: 8\r\n"
-                                   "Connection: close\r\n\r\nmoved to"),
-                              Close()}});
-  EXPECT_EQ(RunMethod1(program_, UrlOf(unfollowed)), "Nie dziala");
-
-  // Closed without a reply: wine's download service reports success with an empty file.
-  ScriptedServer noReply({{ReadRequest(), Close()}});
-  EXPECT_EQ(RunMethod1(program_, UrlOf(noReply)), "Nie dziala");
-
-  EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Method1Test, SaysItDoesNotWorkWhenTheProgramFolderCannotBeWritten) {

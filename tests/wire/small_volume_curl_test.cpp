@@ -79,7 +79,7 @@ class FreeSpaceWatch {
 };
 
 std::string UrlOf(const ScriptedServer& server) {
-  return "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+  return LoopbackUrl(server.Port(), "/testy/metoda1.txt");
 }
 
 long long Ms(Clock::duration d) {

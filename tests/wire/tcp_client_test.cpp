@@ -366,7 +366,7 @@ TEST(TcpClientRead, DiscardLeavesToTheSystemWhatHasNotArrived) {
   ASSERT_TRUE(client.ReadLn(line, kMaxLine));
   ASSERT_EQ(client.Discard(big.size()), big.size());
   const std::uint64_t dropped = client.DroppedBySystem();
-  if (UnderWine() || !tcp_socket::kCanDiscard) {
+  if (UnderWine() || !net::kCanDiscard) {
     EXPECT_EQ(dropped, 0u);
   } else {
     EXPECT_GT(dropped, big.size() / 2);

@@ -45,7 +45,7 @@ class UrlDownloadTest : public testing::Test {
   }
 
   static std::string UrlOf(const ScriptedServer& server, const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+    return LoopbackUrl(server.Port(), path);
   }
   long Download(const std::string& url, const fs::path& dest) {
     return urldownload::DownloadToFile(url.c_str(), dest.c_str());

@@ -1,12 +1,19 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <cstdio>
 
+#include "core/resources.h"
 #include "core/system.h"
 #include "forms/backend.h"
+#include "forms/errors.h"
 #include "forms/qt/text.h"
+#include "forms/rules/text.h"
+#include "forms/title.h"
 
 namespace {
 
@@ -15,6 +22,35 @@ namespace {
 int g_argc = 1;
 std::string g_programPath;
 char* g_argv[2] = {nullptr, nullptr};
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void WriteToStandardError(const std::string& ansiText) {
+  const QByteArray bytes = AnsiToQString(ansiText).toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
+    return;
+  }
+  const void* address = P1_RETURN_ADDRESS();
+  WriteToStandardError(ApplicationErrorText("EPlatformError", ModuleFileName(address), address,
+                                            QStringToAnsi(message.trimmed())));
+  _exit(1);
+}
+
+QIcon ProgramIcon() {
+  const std::optional<std::string> xpm = FindProgramResource("MAINICON");
+  QPixmap picture;
+  if (xpm) {
+    picture.loadFromData(reinterpret_cast<const uchar*>(xpm->data()),
+                         static_cast<uint>(xpm->size()), "XPM");
+  }
+  return QIcon(picture);
+}
 
 }  // namespace
 
@@ -25,6 +61,11 @@ struct TApplication::Peer {
 };
 
 TApplication::Peer* MakePeer(TApplication& owner) {
+  // Qt's fatal messages end the program without an abort, the first one
+  // (QApplication finds no display) included.
+  [[maybe_unused]] static const bool handlerInstalled =
+      (g_previousHandler = qInstallMessageHandler(OnToolkitMessage), true);
+
   auto peer = std::make_unique<TApplication::Peer>();
   const QString title = AnsiToQString(ApplicationTitle());
   QCoreApplication::setApplicationName(title);
@@ -40,6 +81,7 @@ TApplication::Peer* MakePeer(TApplication& owner) {
     peer->ownQApplication = std::make_unique<QApplication>(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ProgramIcon());
 
   const int fd = TerminationRequestDescriptor();
   if (fd >= 0) {
@@ -63,20 +105,18 @@ void HideForEnd(TApplication::Peer&, const std::vector<TForm*>&) {
   }
 }
 
-void PrepareMainWindow(TApplication::Peer&, TForm&, WindowState) {}
+void RunEventLoop(TApplication::Peer&) { QApplication::exec(); }
 
-void RunEventLoop(TApplication::Peer&, const bool&) { QApplication::exec(); }
-
-void PostLoopEnd(TApplication::Peer& peer, bool& terminated) {
+void PostLoopEnd(TApplication::Peer& peer) {
   QMetaObject::invokeMethod(
-      peer.context.get(),
-      [&terminated] {
-        terminated = true;
-        QCoreApplication::exit(0);
-      },
-      Qt::QueuedConnection);
+      peer.context.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void SetProgramIcon(TApplication::Peer&, const char* const* xpm) {
-  QApplication::setWindowIcon(QIcon(QPixmap(xpm)));
+void ShowStartupFailure(const std::string& text) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+      QGuiApplication::primaryScreen() != nullptr) {
+    ShowApplicationErrorBox(text);
+  } else {
+    WriteToStandardError(text);
+  }
 }

@@ -39,7 +39,7 @@ MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       caption_(std::move(caption)),
-      text_(UpToZeroByte(text)) {
+      text_(std::move(text)) {
   setWindowTitle(AnsiToQString(caption_));
   const QFont font = MessageFont();
   setFont(font);
@@ -98,7 +98,7 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
 // ---- The stop box ----------------------------------------------------------------
 
 ErrorBox::ErrorBox(std::string caption, std::string text, QWidget* parent)
-    : QMessageBox(parent), caption_(std::move(caption)), text_(UpToZeroByte(text)) {
+    : QMessageBox(parent), caption_(std::move(caption)), text_(std::move(text)) {
   setIcon(QMessageBox::Critical);
   setWindowTitle(AnsiToQString(caption_));
   setTextFormat(Qt::PlainText);

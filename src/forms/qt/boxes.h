@@ -69,8 +69,8 @@ class MessageForm : public QDialog {
 
 // The stop box on Qt: stop icon, a caption, a text and one "OK" button that Enter
 // and Escape press. Ctrl+C copies the box as seven CR LF lines (see
-// BoxClipboardText). Caption and text are ANSI strings; the text ends before its
-// first zero byte.
+// BoxClipboardText). Caption and text are ANSI strings, the text without a zero
+// byte.
 class ErrorBox : public QMessageBox {
   Q_OBJECT
 

@@ -20,7 +20,6 @@ class QtButton : public QPushButton {
 
 struct TButton::Peer {
   QtButton* button = nullptr;  // owned here until a window adopts it
-  bool adopted = false;
 };
 
 // The Qt widget of a button.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QScrollArea>
@@ -50,13 +49,6 @@ QString FromUtf8(const std::string& text) {
 int SystemPixelsPerInch() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? qRound(screen->logicalDotsPerInchY()) : kDesignPixelsPerInch;
-}
-
-std::optional<std::string> FindStoredDescription(const std::string& name) {
-  QFile file(QStringLiteral(":/descriptions/") + FromUtf8(name));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QtFormWindow::QtFormWindow(TForm& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
@@ -125,10 +117,10 @@ void DestroyPeer(TForm::Peer* peer) noexcept {
 void ShowFormWindow(TForm::Peer& peer, WindowState state) {
   QWidget* window = peer.window;
   switch (state) {
-    case WindowState::Maximized:
+    case WindowState::Maximised:
       window->showMaximized();
       break;
-    case WindowState::Minimized:
+    case WindowState::Minimised:
       window->showMinimized();
       break;
     case WindowState::Normal:
@@ -148,9 +140,10 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
   window.resize(d.outerSize.width, d.outerSize.height);
 
   QPalette palette = window.palette();
-  if (!d.color.empty()) palette.setColor(QPalette::Window, PaletteColour(DescribedColour(d.color)));
-  if (!d.fontColor.empty()) {
-    palette.setColor(QPalette::WindowText, PaletteColour(DescribedColour(d.fontColor)));
+  if (!d.colour.empty())
+    palette.setColor(QPalette::Window, PaletteColour(DescribedColour(d.colour)));
+  if (!d.fontColour.empty()) {
+    palette.setColor(QPalette::WindowText, PaletteColour(DescribedColour(d.fontColour)));
   }
   window.setPalette(palette);
 

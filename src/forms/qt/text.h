@@ -23,10 +23,10 @@ inline std::string QStringToAnsi(const QString& text) {
                                                 static_cast<std::size_t>(text.size())));
 }
 
-// A box's ANSI text as shown: before its first zero byte, decoded, and with CR LF
-// and lone CR turned into line breaks.
+// A box's ANSI text (no zero byte) as shown: decoded, and with CR LF and lone CR
+// turned into line breaks.
 inline QString AnsiToDisplayText(std::string_view text) {
-  QString shown = AnsiToQString(UpToZeroByte(text));
+  QString shown = AnsiToQString(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return shown;

@@ -22,10 +22,10 @@ ButtonAction ButtonKeyAction(ButtonKey key, bool shift, bool otherModifier) {
 
 WindowState StartWindowState(int showCommand) {
   switch (showCommand) {
-    case kShowMaximized:
-      return WindowState::Maximized;
+    case kShowMaximised:
+      return WindowState::Maximised;
     case kShowMinNoActive:
-      return WindowState::Minimized;
+      return WindowState::Minimised;
     default:
       return WindowState::Normal;
   }

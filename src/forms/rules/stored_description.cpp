@@ -5,8 +5,7 @@
 
 #include "forms/rules/ui_xml.h"
 
-// The mapping of the description's elements to the window; the XML itself is
-// read by ui_xml.cpp.
+// The mapping of the description's elements to the window.
 
 namespace {
 
@@ -127,9 +126,9 @@ FormDescription ReadStoredDescription(std::string_view text) {
     } else if (name == "Top") {
       form.top = NumberValue(*child, name);
     } else if (name == "Color") {
-      form.color = TextValue(*child, name);
+      form.colour = TextValue(*child, name);
     } else if (name == "Font.Color") {
-      form.fontColor = TextValue(*child, name);
+      form.fontColour = TextValue(*child, name);
     } else if (name == "Font.Name") {
       form.fontName = TextValue(*child, name);
     } else if (name == "Font.Height") {

@@ -32,8 +32,8 @@ struct FormDescription {
   int left = 0;
   int top = 0;
   Size outerSize;  // frame included
-  std::string color;
-  std::string fontColor;
+  std::string colour;
+  std::string fontColour;
   std::string fontName;
   int fontHeight = 0;  // pixels; negative: character height without internal leading
   int textHeight = 0;  // height of "0" in the font at the design density

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "forms/backend.h"
+#include "forms/title.h"
 #include "forms/win32/form.h"
 #include "forms/win32/taskbar_window.h"
 
@@ -30,18 +31,9 @@ void HideForEnd(TApplication::Peer&, const std::vector<TForm*>& forms) {
   }
 }
 
-void PrepareMainWindow(TApplication::Peer& peer, TForm& main, WindowState state) {
-  // The taskbar entry shows while the program has a window to show.
-  ShowWindow(TaskbarWindow(), state == WindowState::Minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
-  if (HWND hwnd = main.GetPeer().hwnd; hwnd != nullptr && peer.icon != nullptr) {
-    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(peer.icon));
-    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(peer.icon));
-  }
-}
-
-void RunEventLoop(TApplication::Peer&, const bool& terminated) {
+void RunEventLoop(TApplication::Peer&) {
   MSG message;
-  while (!terminated) {
+  for (;;) {
     const BOOL got = GetMessageA(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;  // the quit request
     if (HandleFormKey(message)) continue;
@@ -50,12 +42,7 @@ void RunEventLoop(TApplication::Peer&, const bool& terminated) {
   }
 }
 
-void PostLoopEnd(TApplication::Peer&, bool&) {
+void PostLoopEnd(TApplication::Peer&) {
   // Queued: the loop ends once the events already waiting are handled.
   PostQuitMessage(0);
-}
-
-void SetProgramIcon(TApplication::Peer&, const char* const*) {
-  // The program icon is the resource MAINICON, loaded when the application
-  // object was created.
 }

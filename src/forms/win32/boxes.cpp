@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 
 #include "core/exception.h"
@@ -9,8 +10,8 @@
 #include "forms/errors.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
-#include "forms/win32/support.h"
 #include "forms/win32/taskbar_window.h"
+#include "forms/win32/window_class.h"
 
 namespace {
 
@@ -18,6 +19,89 @@ constexpr char kMessageFormClass[] = "TMessageForm";
 constexpr UINT kTextFlags = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EXPANDTABS;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+
+// While alive, the program's other visible windows are disabled (a modal box is
+// open); the window that was active and its focus are remembered. When it ends,
+// the windows are enabled again and, if restoreActivation is still true, the
+// window that was active before becomes active again with its focus. leftEnabled,
+// if given, is not disabled: the owner of a system box, which the box disables and
+// enables itself.
+class ModalScope {
+ public:
+  explicit ModalScope(HWND leftEnabled = nullptr);
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+  // Enables the windows again (before the box is destroyed, so that the system
+  // does not hand the activation to another program).
+  void EnableAgain();
+
+  bool restoreActivation = true;
+
+ private:
+  HWND previousActive_ = nullptr;
+  HWND previousFocus_ = nullptr;
+  HWND disabled_[64] = {};
+  int disabledCount_ = 0;
+};
+
+struct DisableContext {
+  HWND leftEnabled;
+  HWND* windows;
+  int* count;
+  int room;
+};
+
+BOOL CALLBACK DisableOne(HWND window, LPARAM context) {
+  auto* c = reinterpret_cast<DisableContext*>(context);
+  if (window != c->leftEnabled && IsWindowVisible(window) && IsWindowEnabled(window) &&
+      *c->count < c->room) {
+    EnableWindow(window, FALSE);
+    c->windows[(*c->count)++] = window;
+  }
+  return TRUE;
+}
+
+ModalScope::ModalScope(HWND leftEnabled)
+    : previousActive_(GetActiveWindow()), previousFocus_(GetFocus()) {
+  ReleaseCapture();
+  DisableContext context{leftEnabled, disabled_, &disabledCount_,
+                         static_cast<int>(std::size(disabled_))};
+  EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&context));
+}
+
+void ModalScope::EnableAgain() {
+  for (int i = 0; i < disabledCount_; ++i) {
+    if (IsWindow(disabled_[i])) EnableWindow(disabled_[i], TRUE);
+  }
+  disabledCount_ = 0;
+}
+
+ModalScope::~ModalScope() {
+  EnableAgain();
+  if (restoreActivation && previousActive_ != nullptr && IsWindow(previousActive_) &&
+      IsWindowVisible(previousActive_)) {
+    SetActiveWindow(previousActive_);
+    if (previousFocus_ != nullptr && IsWindow(previousFocus_) &&
+        GetAncestor(previousFocus_, GA_ROOT) == previousActive_) {
+      SetFocus(previousFocus_);
+    }
+  }
+}
+
+// The rectangle of the monitor that holds the program's active window, or of
+// the primary screen when there is none.
+RECT BoxMonitorRect() {
+  RECT primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const HWND active = GetActiveWindow();
+  if (active == nullptr) return primary;
+  const HMONITOR monitor = MonitorFromWindow(active, MONITOR_DEFAULTTONULL);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || !GetMonitorInfoA(monitor, &info)) return primary;
+  return info.rcMonitor;
+}
 
 // One box: built for one call, destroyed when it closes.
 struct MessageForm {
@@ -242,8 +326,5 @@ void ShowStopBox(const std::string& caption, const std::string& text) {
 void CancelMouseCapture() { ReleaseCapture(); }
 
 // ---- Start-up ----------------------------------------------------------------------
-
-// The window library has no fatal messages of its own.
-void InstallToolkitFatalHandler() {}
 
 void ShowStartupFailure(const std::string& text) { ShowApplicationErrorBox(text); }

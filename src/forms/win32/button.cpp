@@ -1,16 +1,14 @@
 #include "core/codepage.h"
 #include "forms/backend.h"
 #include "forms/win32/form.h"
-#include "forms/win32/support.h"
 
-HWND TButton::Peer::Create(TButton& owner, HWND parent, HFONT font) {
+HWND TButton::Peer::Create(HWND parent, HFONT font) {
   hwnd = CreateWindowExA(0, "BUTTON", shownCaption.c_str(),
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, bounds.x, bounds.y,
                          bounds.width, bounds.height, parent, nullptr, GetModuleHandleA(nullptr),
                          nullptr);
-  if (hwnd != nullptr) {
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&owner));
-    if (font != nullptr) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (hwnd != nullptr && font != nullptr) {
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   return hwnd;
 }

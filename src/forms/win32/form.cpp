@@ -8,8 +8,8 @@
 #include "forms/backend.h"
 #include "forms/rules/keys.h"
 #include "forms/rules/layout.h"
-#include "forms/win32/support.h"
 #include "forms/win32/taskbar_window.h"
+#include "forms/win32/window_class.h"
 
 namespace {
 
@@ -161,15 +161,6 @@ int SystemPixelsPerInch() {
   return dpi > 0 ? dpi : kDesignPixelsPerInch;
 }
 
-std::optional<std::string> FindStoredDescription(const std::string& name) {
-  const HMODULE module = GetModuleHandleA(nullptr);
-  const HRSRC resource = FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
-  const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
-  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (data == nullptr) return std::nullopt;
-  return std::string(static_cast<const char*>(data), SizeofResource(module, resource));
-}
-
 TForm::Peer* FormPeerOf(HWND window) {
   if (window == nullptr) return nullptr;
   char className[32] = {};
@@ -276,11 +267,15 @@ void DestroyPeer(TForm::Peer* peer) noexcept {
 
 void ShowFormWindow(TForm::Peer& peer, WindowState state) {
   if (peer.hwnd == nullptr) return;
+  // The taskbar entry shows while the program has a window to show.
+  if (const HWND taskbar = TaskbarWindow(); taskbar != nullptr && !IsWindowVisible(taskbar)) {
+    ShowWindow(taskbar, state == WindowState::Minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+  }
   switch (state) {
-    case WindowState::Maximized:
+    case WindowState::Maximised:
       ShowWindow(peer.hwnd, SW_SHOWMAXIMIZED);
       break;
-    case WindowState::Minimized:
+    case WindowState::Minimised:
       // The whole program starts minimised to its taskbar entry; the window shows
       // when the program is restored.
       if (!StartMinimised(peer)) ShowWindow(peer.hwnd, SW_SHOWMINNOACTIVE);
@@ -289,7 +284,7 @@ void ShowFormWindow(TForm::Peer& peer, WindowState state) {
       ShowWindow(peer.hwnd, SW_SHOWNORMAL);
       break;
   }
-  if (state != WindowState::Minimized) UpdateWindow(peer.hwnd);
+  if (state != WindowState::Minimised) UpdateWindow(peer.hwnd);
 }
 
 void CloseFormWindow(TForm::Peer& peer) {
@@ -298,8 +293,8 @@ void CloseFormWindow(TForm::Peer& peer) {
 
 void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
   RegisterWindowClass(kFormClass, FormWindowProc);
-  if (!d.color.empty()) peer.colour = SystemColourIndex(DescribedColour(d.color));
-  if (!d.fontColor.empty()) peer.textColour = SystemColourIndex(DescribedColour(d.fontColor));
+  if (!d.colour.empty()) peer.colour = SystemColourIndex(DescribedColour(d.colour));
+  if (!d.fontColour.empty()) peer.textColour = SystemColourIndex(DescribedColour(d.fontColour));
   peer.storedOuterSize = d.outerSize;
   // At the stored place, with the stored outer size; owned by the taskbar window,
   // so the program has one taskbar entry, the application's.
@@ -308,6 +303,10 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
                               d.outerSize.width, d.outerSize.height, TaskbarWindow(), nullptr,
                               GetModuleHandleA(nullptr), &peer);
   if (peer.hwnd == nullptr) throw Exception("Error creating window " + d.name);
+  if (const HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON")) {
+    SendMessageA(peer.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(peer.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
   if (fontHeight != 0 || !d.fontName.empty()) {
     peer.font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -328,7 +327,7 @@ int MeasureTextHeight(const TForm::Peer& peer) {
 }
 
 void AdoptControl(TForm::Peer& peer, TButton& control) {
-  if (control.GetPeer().Create(control, peer.hwnd, peer.font) == nullptr) {
+  if (control.GetPeer().Create(peer.hwnd, peer.font) == nullptr) {
     throw Exception("Error creating window " + control.Name());
   }
   peer.tabOrder.push_back(&control);

@@ -14,7 +14,7 @@ struct TButton::Peer {
   HWND hwnd = nullptr;       // made when a window adopts the button
   std::string shownCaption;  // ANSI, every "&" doubled
   Rect bounds;
-  HWND Create(TButton& owner, HWND parent, HFONT font);
+  HWND Create(HWND parent, HFONT font);
 };
 
 // hwnd, and focused: the control that has or last had the focus.

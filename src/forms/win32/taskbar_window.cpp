@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/exception.h"
-#include "forms/win32/support.h"
+#include "forms/win32/window_class.h"
 
 namespace {
 

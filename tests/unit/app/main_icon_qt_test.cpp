@@ -8,9 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "MainIcon.h"
-
 namespace {
+
+// The quoted rows of an XPM file.
+std::vector<std::string> XpmRows(const std::string& path) {
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> rows;
+  for (std::size_t open = text.find('"'); open != std::string::npos;) {
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    rows.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('"', close + 1);
+  }
+  return rows;
+}
 
 std::uint32_t Le32(const std::string& s, std::size_t at) {
   return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
@@ -19,7 +31,7 @@ std::uint32_t Le32(const std::string& s, std::size_t at) {
 }
 
 // The Windows build's icon (MainIcon.ico, 32 x 32, 16 colours) shows the same
-// picture as the XPM rows the Linux build uses: every pixel has the XPM's colour,
+// picture as the XPM file the Linux build uses (MainIcon.xpm): every pixel has the XPM's colour,
 // and the XPM's transparent pixels are transparent in the icon's mask.
 TEST(MainIcon, TheIconFileShowsTheSamePicture) {
   std::ifstream file(P1_APP_SOURCE_DIR "/MainIcon.ico", std::ios::binary);
@@ -36,7 +48,8 @@ TEST(MainIcon, TheIconFileShowsTheSamePicture) {
   const std::size_t mask = colours + 32 * 16;
   ASSERT_EQ(ico.size(), mask + 32 * 4);
 
-  const char* const* xpm = MainIconXpm();
+  const std::vector<std::string> xpm = XpmRows(P1_APP_SOURCE_DIR "/MainIcon.xpm");
+  ASSERT_FALSE(xpm.empty()) << "MainIcon.xpm not found";
   std::istringstream header(xpm[0]);
   int width = 0, height = 0, count = 0, perPixel = 0;
   header >> width >> height >> count >> perPixel;
@@ -45,12 +58,12 @@ TEST(MainIcon, TheIconFileShowsTheSamePicture) {
   ASSERT_EQ(perPixel, 1);
   std::map<char, std::string> xpmColours;  // "None" or "RRGGBB"
   for (int i = 1; i <= count; ++i) {
-    const std::string line = xpm[i];
+    const std::string& line = xpm.at(i);
     const std::string value = line.substr(line.rfind(' ') + 1);
     xpmColours[line[0]] = value == "None" ? value : value.substr(1);
   }
   for (int y = 0; y < 32; ++y) {
-    const std::string row = xpm[1 + count + y];
+    const std::string& row = xpm.at(1 + count + y);
     const int fileRow = 31 - y;  // bottom-up
     for (int x = 0; x < 32; ++x) {
       const auto byte = static_cast<unsigned char>(ico[colours + fileRow * 16 + x / 2]);

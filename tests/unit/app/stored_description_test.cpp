@@ -16,8 +16,8 @@ TEST(MainWindowDescription, HoldsTheDesignedWindow) {
   EXPECT_EQ(d.left, 192);
   EXPECT_EQ(d.top, 114);
   EXPECT_EQ(d.outerSize, (Size{312, 215}));
-  EXPECT_EQ(d.color, "clBtnFace");
-  EXPECT_EQ(d.fontColor, "clWindowText");
+  EXPECT_EQ(d.colour, "clBtnFace");
+  EXPECT_EQ(d.fontColour, "clWindowText");
   EXPECT_EQ(d.fontName, "MS Sans Serif");
   EXPECT_EQ(d.fontHeight, -11);
   EXPECT_EQ(d.textHeight, 13);

@@ -55,12 +55,11 @@ TEST(CodePage, WholeCharsPrefixLength) {
   EXPECT_EQ(WholeCharsPrefixLength("", 5, IsShiftJisLeadByte), 0u);
 }
 
-TEST(CodePage, LeadBytesOfTheAnsiCodePages) {
-  EXPECT_TRUE(LeadBytesOf(932)(0x83));
-  EXPECT_FALSE(LeadBytesOf(932)(0xA1));  // a single-byte katakana
-  EXPECT_TRUE(LeadBytesOf(936)(0xA1));
-  EXPECT_FALSE(LeadBytesOf(1252)(0x83));
-  EXPECT_FALSE(LeadBytesOf(0)(0x83));
+TEST(CodePage, LeadBytesOfTheDoubleByteCodePages) {
+  EXPECT_TRUE(IsShiftJisLeadByte(0x83));
+  EXPECT_FALSE(IsShiftJisLeadByte(0xA1));  // a single-byte katakana
+  EXPECT_TRUE(IsChineseKoreanLeadByte(0xA1));
+  EXPECT_FALSE(IsChineseKoreanLeadByte(0x5C));
 }
 
 TEST(CodePage, LowerCase) {

@@ -7,7 +7,18 @@ namespace {
 
 // The lead-byte rules that the tests on Linux rely on are the system's own.
 TEST(CodePageWin32, LeadBytesAgreeWithTheSystem) {
-  for (const unsigned codePage : {932u, 936u, 949u, 950u, 1250u, 1252u}) {
+  const struct {
+    unsigned codePage;
+    LeadBytePredicate isLeadByte;
+  } cases[] = {
+      {932, IsShiftJisLeadByte},
+      {936, IsChineseKoreanLeadByte},
+      {949, IsChineseKoreanLeadByte},
+      {950, IsChineseKoreanLeadByte},
+      {1250, NoLeadBytes},
+      {1252, NoLeadBytes},
+  };
+  for (const auto& [codePage, isLeadByte] : cases) {
     CPINFO info{};
     if (!GetCPInfo(codePage, &info)) {
       ADD_FAILURE() << "the system does not know code page " << codePage;
@@ -15,7 +26,7 @@ TEST(CodePageWin32, LeadBytesAgreeWithTheSystem) {
     }
     for (unsigned b = 0; b < 256; ++b) {
       const bool system = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b)) != FALSE;
-      EXPECT_EQ(LeadBytesOf(codePage)(static_cast<unsigned char>(b)), system)
+      EXPECT_EQ(isLeadByte(static_cast<unsigned char>(b)), system)
           << "code page " << codePage << ", byte " << b;
     }
   }

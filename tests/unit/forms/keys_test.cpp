@@ -43,9 +43,9 @@ TEST(StartRequest, OnlyMaximisedAndMinimisedWithoutActivationCount) {
       {0, WindowState::Normal},     // hide
       {1, WindowState::Normal},     // show normal
       {2, WindowState::Normal},     // show minimised (activated)
-      {3, WindowState::Maximized},  // show maximised
+      {3, WindowState::Maximised},  // show maximised
       {6, WindowState::Normal},     // minimise
-      {7, WindowState::Minimized},  // show minimised without activating
+      {7, WindowState::Minimised},  // show minimised without activating
       {10, WindowState::Normal},    // the default
       {-1, WindowState::Normal},    // none known
   };

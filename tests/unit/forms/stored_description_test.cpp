@@ -41,8 +41,8 @@ TEST(StoredDescription, ReadsWindowAndControls) {
   EXPECT_EQ(d.left, -5);
   EXPECT_EQ(d.top, 7);
   EXPECT_EQ(d.outerSize, (Size{300, 200}));
-  EXPECT_EQ(d.color, "clBtnFace");
-  EXPECT_EQ(d.fontColor, "");
+  EXPECT_EQ(d.colour, "clBtnFace");
+  EXPECT_EQ(d.fontColour, "");
   EXPECT_EQ(d.fontName, "MS <Sans> Serif");
   EXPECT_EQ(d.fontHeight, -11);
   EXPECT_EQ(d.textHeight, 13);

@@ -24,9 +24,8 @@ TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(QStringToAnsi(QString::fromUtf8("\u20AC\u00E9")), "\x80\xE9");
 }
 
-TEST(CodePage, ShownTextEndsAtZeroByteAndBreaksAtLineEnds) {
-  EXPECT_EQ(AnsiToDisplayText(std::string_view("one\r\ntwo\rthree\nfour\0five", 24)),
-            QStringLiteral("one\ntwo\nthree\nfour"));
+TEST(CodePage, ShownTextBreaksAtLineEnds) {
+  EXPECT_EQ(AnsiToDisplayText("one\r\ntwo\rthree\nfour"), QStringLiteral("one\ntwo\nthree\nfour"));
 }
 
 // Linux file names reach the program as UTF-8 and are kept in Windows-1252: the
