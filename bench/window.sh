@@ -40,24 +40,14 @@ source "$root/tests/e2e/lib.sh"
 trap 'exit 130' INT TERM
 work=$WORK
 chmod 755 "$work"
-mkdir -p "$work/nginx" "$work/app" "$work/floor" "$work/site"
+mkdir -p "$work/app" "$work/floor" "$work/site"
 cp -r "$root/server/testy" "$work/site/"
 
 # A copy of the test files, which BIG_MIB replaces, with no access log.
-source "$root/server/nginx.sh"
-nginx_start "$root/server/nginx.conf.in" "$work/nginx" 127.0.0.1:80 "$work/site" \
-  "s|access_log .*;|access_log off;|"
-PIDS+=("$NGINX_PID")
-wait_for_listener 127.0.0.1 80 || fail "nginx did not start"
+start_server "$work/site" "s|access_log .*;|access_log off;|"
 
 # Xvfb without a window manager.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-PIDS+=("$!")
-for _ in $(seq 300); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 

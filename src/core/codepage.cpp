@@ -105,19 +105,6 @@ std::size_t WholeCharsPrefixLength(std::string_view s, std::size_t maxBytes,
   return length;
 }
 
-LeadBytePredicate LeadBytesOf(unsigned codePage) {
-  switch (codePage) {
-    case 932:
-      return IsShiftJisLeadByte;
-    case 936:
-    case 949:
-    case 950:
-      return IsChineseKoreanLeadByte;
-    default:
-      return NoLeadBytes;
-  }
-}
-
 std::string_view UpToZeroByte(std::string_view bytes) {
   const auto zero = bytes.find('\0');
   return zero == std::string_view::npos ? bytes : bytes.substr(0, zero);

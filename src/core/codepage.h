@@ -30,10 +30,6 @@ inline bool IsShiftJisLeadByte(unsigned char b) {
 // 949 (Korean) and 950 (Traditional Chinese); their trail bytes include "\\" too.
 inline bool IsChineseKoreanLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// The lead-byte rule of an ANSI code page by its number; single-byte code pages
-// (1252 and the like) have none.
-LeadBytePredicate LeadBytesOf(unsigned codePage);
-
 // Position of the last single-byte character of s that is one of delimiters, or
 // npos when there is none.
 std::size_t LastDelimiter(std::string_view s, std::string_view delimiters,

@@ -132,9 +132,10 @@ std::wstring EnvironmentBlockWith(std::vector<std::wstring> entries, const std::
     return CompareNames(NameOf(entry), name) == CSTR_EQUAL;
   });
   entries.push_back(name + L"=" + value);
-  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return CompareNames(NameOf(a), NameOf(b)) == CSTR_LESS_THAN;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const std::wstring& a, const std::wstring& b) {
+                     return CompareNames(NameOf(a), NameOf(b)) == CSTR_LESS_THAN;
+                   });
   std::wstring block;
   for (const std::wstring& entry : entries) {
     block += entry;

@@ -57,7 +57,8 @@ HANDLE PipeNamed(const std::wstring& text) {
       text.find_first_not_of(L"0123456789") != std::wstring::npos) {
     return nullptr;
   }
-  const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
+  const auto handle = reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
   if (handle == nullptr || GetFileType(handle) != FILE_TYPE_PIPE) return nullptr;
   // Not for any process this one may start.
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);

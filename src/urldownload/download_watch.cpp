@@ -9,8 +9,7 @@ DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)
       memoryLimit_(limits.memoryGrowthBytes),
       lastProgress_(start) {}
 
-void DownloadWatch::Reported(Clock::time_point now, bool requestSent,
-                             unsigned long long memory) {
+void DownloadWatch::Reported(Clock::time_point now, bool requestSent, unsigned long long memory) {
   if (!requestSent_ && (requestSent || !reported_)) memoryAtStart_ = memory;
   requestSent_ = requestSent_ || requestSent;
   if (!reported_) firstReport_ = now;

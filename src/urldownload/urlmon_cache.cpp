@@ -127,9 +127,8 @@ void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redire
   for (const std::wstring& file : cacheFiles) {
     // Opened without sharing, the file is nobody else's at the moment, and goes with
     // the handle.
-    const HANDLE handle =
-        CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle = CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) continue;
     ForgetCacheEntryOfFile(file);
     CloseHandle(handle);

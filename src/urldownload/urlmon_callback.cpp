@@ -133,8 +133,8 @@ STDMETHODIMP_(ULONG) DownloadCallback::Release() {
 }
 
 void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
-  const bool named = statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE ||
-                     statusCode == BINDSTATUS_REDIRECTING;
+  const bool named =
+      statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE || statusCode == BINDSTATUS_REDIRECTING;
   if (named && name == nullptr) return;
   std::wstring kept;
   {

@@ -148,10 +148,9 @@ server_has_connection() {
   ss -Htn state established '( src 127.0.0.1:80 )' | grep -q .
 }
 
-# Starts Xvfb and openbox; exports DISPLAY. Without key repeat (-r): on a loaded
-# machine a key held a moment too long would otherwise also press the next window's
-# default button.
-start_display() {
+# Starts Xvfb; exports DISPLAY. Without key repeat (-r): on a loaded machine a key
+# held a moment too long would otherwise also press the next window's default button.
+start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -r -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=("$!")
   local i
@@ -161,6 +160,12 @@ start_display() {
   done
   [ -s "$WORK/display" ] || fail "Xvfb did not start within 30 s: $(head -c 2000 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# Starts Xvfb and openbox; exports DISPLAY.
+start_display() {
+  start_xvfb
+  local i
   # The first start on a fresh machine can be slow, and a window manager that gave up
   # at once is given a second try.
   local attempt wm

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +36,8 @@ void BeforeChildDownload() {
     // counts.
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH, 0);
-    const bool heldFile = length >= 8 && length < MAX_PATH &&
-                          _wcsicmp(path + length - 8, L"held.txt") == 0;
+    const bool heldFile =
+        length >= 8 && length < MAX_PATH && _wcsicmp(path + length - 8, L"held.txt") == 0;
     int type = 0;
     int size = sizeof type;
     WSADATA data;

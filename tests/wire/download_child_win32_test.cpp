@@ -80,7 +80,7 @@ TEST(DownloadChild, AGiveUpEndsEverythingAndTheNextRunIsItsOwn) {
   ScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
                           Flood(PatternBytes(64 * 1024))},
                          {ReadRequest(), Send(OkReply(body)), Close()}});
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + stem + ".txt";
+  const std::string url = LoopbackUrl(server.Port(), "/" + stem + ".txt");
 
   EXPECT_NE(
       urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), {.transferTimeoutMs = 2000}),
@@ -120,8 +120,7 @@ TEST(DownloadChild, ABodyThatKeepsArrivingIsNoStall) {
   }
   script.push_back(Close());
   ScriptedServer server({script});
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
   urldownload::Limits limits;
   limits.noProgressMs = 1500;  // the body takes some 4 s
   EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest.string().c_str(), limits),
@@ -155,8 +154,7 @@ TEST(DownloadChild, TheDiskKeepsItsReserve) {
         {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n"),
           Flood(PatternBytes(64 * 1024))},
          {ReadRequest(), Send(OkReply(fits)), Close()}});
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(server.Port()) + "/testy/metoda1.txt";
+    const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
     // The free space, looked at every few milliseconds while the download runs.
     std::atomic<bool> running{true};
     std::uint64_t lowest = available.QuadPart;
@@ -264,9 +262,9 @@ TEST(DownloadChild, InheritsNoOtherHandleOfTheProgram) {
     ScriptedServer server({{ReadRequest(), Send(OkReply("fetched")), Close()}});
     const ScopedVariable probe("P1_TEST_CHILD_HANDLE",
                                std::to_string(reinterpret_cast<std::uintptr_t>(c.handle)));
-    const long status = urldownload::DownloadToFile(
-        LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(), dest.string().c_str(),
-        {.transferTimeoutMs = 30000});
+    const long status =
+        urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                    dest.string().c_str(), {.transferTimeoutMs = 30000});
     EXPECT_NE(status, testsupport::kHandleInherited) << "the child has the program's " << c.name;
     EXPECT_EQ(status, urldownload::kOk);
   }
@@ -338,8 +336,8 @@ TEST(DownloadChild, RunsInsideAJobOfSomeoneElses) {
     SCOPED_TRACE(limits == 0 ? "no way out of the job" : "the job lets children leave");
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
     info.BasicLimitInformation.LimitFlags = limits;
-    ASSERT_TRUE(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info,
-                                        sizeof info));
+    ASSERT_TRUE(
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info));
     ScriptedServer server({{ReadRequest(), Send(OkReply("in a job")), Close()},
                            {ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
                             Flood(PatternBytes(64 * 1024), 5)}});
@@ -390,10 +388,10 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   ScriptedServer server(
       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}});
   const auto start = Clock::now();
-  const long status = urldownload::DownloadToFile(
-      LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
-      (tmp.Path() / "metoda1.txt").string().c_str(),
-      {.transferTimeoutMs = 60000, .noProgressMs = 2000});
+  const long status =
+      urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                  (tmp.Path() / "metoda1.txt").string().c_str(),
+                                  {.transferTimeoutMs = 60000, .noProgressMs = 2000});
   const auto took = Clock::now() - start;
   growing = false;
   grower.join();

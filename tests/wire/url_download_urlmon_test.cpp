@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
 #include "url_cache.h"
@@ -30,7 +31,7 @@ using namespace testsupport;
 namespace {
 
 std::string UrlOf(const ScriptedServer& server, const std::string& path = "/testy/metoda1.txt") {
-  return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+  return LoopbackUrl(server.Port(), path);
 }
 
 // A reply any cache may keep and answer with for a day.

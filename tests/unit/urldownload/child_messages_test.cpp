@@ -67,7 +67,8 @@ TEST(ChildMessages, TheBytesAreTheSameForEveryWordSize) {
   request.url = "u";
   request.path = "pq";
   const std::string encoded = urldownload::EncodeRequest(request);
-  EXPECT_EQ(encoded.substr(encoded.size() - 11), std::string("\x01\x00\x00\x00u\x02\x00\x00\x00pq", 11));
+  EXPECT_EQ(encoded.substr(encoded.size() - 11),
+            std::string("\x01\x00\x00\x00u\x02\x00\x00\x00pq", 11));
 }
 
 TEST(ChildMessages, OnlyAWholeRequestOfThisProgramIsARequest) {

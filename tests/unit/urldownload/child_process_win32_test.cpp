@@ -23,16 +23,21 @@ std::vector<std::wstring> Entries(const std::wstring& block) {
 // Sorted as Windows compares names without regard to case, in upper case: "PATH"
 // before "P_1".
 TEST(ChildEnvironment, SetsTheVariableOnceAndKeepsTheBlockSortedWithoutRegardToCase) {
-  const std::vector<std::wstring> program = {
-      L"=C:=C:\\work", L"Path=C:\\windows", L"p1_urldownload_child_pipes=1,2",
-      L"TEMP=C:\\temp", L"appdata=C:\\users\\a", L"windir=C:\\windows", L"=ExitCode=00000000",
-      L"P_1=x"};
-  const std::wstring block = urldownload::EnvironmentBlockWith(
-      program, L"P1_URLDOWNLOAD_CHILD_PIPES", L"44,48");
+  const std::vector<std::wstring> program = {L"=C:=C:\\work",
+                                             L"Path=C:\\windows",
+                                             L"p1_urldownload_child_pipes=1,2",
+                                             L"TEMP=C:\\temp",
+                                             L"appdata=C:\\users\\a",
+                                             L"windir=C:\\windows",
+                                             L"=ExitCode=00000000",
+                                             L"P_1=x"};
+  const std::wstring block =
+      urldownload::EnvironmentBlockWith(program, L"P1_URLDOWNLOAD_CHILD_PIPES", L"44,48");
   const std::vector<std::wstring> expected = {
-      L"=C:=C:\\work", L"=ExitCode=00000000", L"appdata=C:\\users\\a",
-      L"P1_URLDOWNLOAD_CHILD_PIPES=44,48", L"Path=C:\\windows", L"P_1=x", L"TEMP=C:\\temp",
-      L"windir=C:\\windows"};
+      L"=C:=C:\\work",         L"=ExitCode=00000000",
+      L"appdata=C:\\users\\a", L"P1_URLDOWNLOAD_CHILD_PIPES=44,48",
+      L"Path=C:\\windows",     L"P_1=x",
+      L"TEMP=C:\\temp",        L"windir=C:\\windows"};
   EXPECT_EQ(Entries(block), expected);
   ASSERT_GE(block.size(), 2u);
   EXPECT_EQ(block.substr(block.size() - 2), std::wstring(2, L'\0'));

@@ -10,8 +10,8 @@
 
 namespace {
 
-using urldownload::DownloadWatch;
 using std::chrono::milliseconds;
+using urldownload::DownloadWatch;
 
 constexpr urldownload::Limits kLimits{
     .transferTimeoutMs = 20000, .memoryGrowthBytes = 1000, .noProgressMs = 2000};
@@ -29,8 +29,7 @@ TEST(DownloadWatch, EndsAtTheWholeTimeOrAfterTheTimeWithoutProgress) {
   };
   const Case cases[] = {
       {"a child that has not reported yet", -1, -1, 10000, urldownload::kOk},
-      {"a child that never started the service", -1, -1, 10001,
-       urldownload::kConnectionTimeout},
+      {"a child that never started the service", -1, -1, 10001, urldownload::kConnectionTimeout},
       {"reported, then silent", 1000, -1, 3001, urldownload::kConnectionTimeout},
       {"reported, silent just within", 1000, -1, 3000, urldownload::kOk},
       {"a file that grows is progress", 1000, 2500, 4000, urldownload::kOk},

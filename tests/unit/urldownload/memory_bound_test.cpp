@@ -2,12 +2,12 @@
 // more than the bound past its size at the start, and never on a figure that could
 // not be read.
 
-#include "urldownload/download_watch.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
+
+#include "urldownload/download_watch.h"
 
 namespace {
 

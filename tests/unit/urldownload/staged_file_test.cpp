@@ -103,7 +103,7 @@ struct PathCase {
   const char* name;
   std::string destination;
   std::string_view delimiters;
-  unsigned codePage;
+  LeadBytePredicate isLeadByte;
   std::string expectedStart;  // followed by six random characters and ".part"
 };
 
@@ -113,24 +113,25 @@ TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
   const std::string longName(230, 'n');
   const std::string longDoubleByteName = "x" + std::string(300, '\x83');  // x, 0x83 0x83, ...
   const PathCase cases[] = {
-      {"posix", "/opt/p1/metoda1.txt", kPosixPathDelimiters, 1252, "/opt/p1/.metoda1.txt."},
-      {"no folder", "metoda1.txt", kWindowsPathDelimiters, 1252, ".metoda1.txt."},
-      {"drive root", "D:\\metoda1.txt", kWindowsPathDelimiters, 1252, "D:\\.metoda1.txt."},
-      {"932 folder ending in 0x83 0x5C", "C:\\\x83\x5C\\metoda1.txt", kWindowsPathDelimiters, 932,
-       "C:\\\x83\x5C\\.metoda1.txt."},
+      {"posix", "/opt/p1/metoda1.txt", kPosixPathDelimiters, NoLeadBytes, "/opt/p1/.metoda1.txt."},
+      {"no folder", "metoda1.txt", kWindowsPathDelimiters, NoLeadBytes, ".metoda1.txt."},
+      {"drive root", "D:\\metoda1.txt", kWindowsPathDelimiters, NoLeadBytes, "D:\\.metoda1.txt."},
+      {"932 folder ending in 0x83 0x5C", "C:\\\x83\x5C\\metoda1.txt", kWindowsPathDelimiters,
+       IsShiftJisLeadByte, "C:\\\x83\x5C\\.metoda1.txt."},
       {"932 name starting with 0x83 0x5C", "C:\\Tools\\\x83\x5Cmetoda1.txt", kWindowsPathDelimiters,
-       932, "C:\\Tools\\.\x83\x5Cmetoda1.txt."},
+       IsShiftJisLeadByte, "C:\\Tools\\.\x83\x5Cmetoda1.txt."},
       {"1252 reads the same bytes as a folder", "C:\\Tools\\\x83\x5Cmetoda1.txt",
-       kWindowsPathDelimiters, 1252, "C:\\Tools\\\x83\x5C.metoda1.txt."},
-      {"long name cut to 200 bytes", "C:\\" + longName, kWindowsPathDelimiters, 1252,
+       kWindowsPathDelimiters, NoLeadBytes, "C:\\Tools\\\x83\x5C.metoda1.txt."},
+      {"long name cut to 200 bytes", "C:\\" + longName, kWindowsPathDelimiters, NoLeadBytes,
        "C:\\." + longName.substr(0, 200) + "."},
       // 'x' and 99 double-byte characters fit in 199 bytes; the 100th would pass 200.
       {"long double-byte name cut by whole characters", "C:\\" + longDoubleByteName,
-       kWindowsPathDelimiters, 932, "C:\\." + longDoubleByteName.substr(0, 199) + "."},
+       kWindowsPathDelimiters, IsShiftJisLeadByte,
+       "C:\\." + longDoubleByteName.substr(0, 199) + "."},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const LeadBytePredicate lead = LeadBytesOf(c.codePage);
+    const LeadBytePredicate lead = c.isLeadByte;
     const std::string path = urldownload::TemporaryPathFor(c.destination, c.delimiters, lead);
     const std::string_view suffix = ".part";
     ASSERT_EQ(path.size(), c.expectedStart.size() + 6 + suffix.size()) << path;

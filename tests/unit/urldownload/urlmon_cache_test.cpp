@@ -42,15 +42,11 @@ TEST(UnnamedCacheFiles, AreTheUrlsFileNameWithACounter) {
     std::wstring file;
     bool matches;
   } cases[] = {
-      {w + L"[0].txt", true},
-      {L"M" + w.substr(1) + L"[12].TXT", true},
+      {w + L"[0].txt", true},   {L"M" + w.substr(1) + L"[12].TXT", true},
       {w + L"[3]", true},  // still being written
-      {w + L".txt", false},
-      {w + L"[].txt", false},
-      {w + L"[1a].txt", false},
-      {w + L"[1].html", false},
-      {w + L"2[1].txt", false},
-      {L"x" + w + L"[1].txt", false},
+      {w + L".txt", false},     {w + L"[].txt", false},
+      {w + L"[1a].txt", false}, {w + L"[1].html", false},
+      {w + L"2[1].txt", false}, {L"x" + w + L"[1].txt", false},
       {w + L"[1", false},
   };
   std::vector<std::wstring> expected;

@@ -119,8 +119,7 @@ TEST(UrlmonCallback, DownloadStatusTrustsNoErrorPageNoEmptyReplyAndNoShortBody) 
       {"no reply at all", S_OK, 0, -1, 0, urldownload::kDownloadFailure},
       {"a body cut short", S_OK, 200, 1000, 5, urldownload::kDownloadFailure},
       {"a body longer than declared", S_OK, 200, 5, 6, urldownload::kDownloadFailure},
-      {"the service's own failure", INET_E_CANNOT_CONNECT, 0, -1, 0,
-       urldownload::kCannotConnect},
+      {"the service's own failure", INET_E_CANNOT_CONNECT, 0, -1, 0, urldownload::kCannotConnect},
       {"a positive status is no success", S_FALSE, 200, 5, 5, urldownload::Status(1)},
   };
   for (const auto& c : cases) {
