@@ -8,11 +8,15 @@
 //   handle of that value in it is a socket, or the file "held.txt" (what the test
 //   holds open, and did not mean to hand on).
 
+#ifdef _WIN32
+// before windows.h, which gtest.h includes
+#include <winsock2.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
-#include <winsock2.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,9 @@
 // The Windows download in its child process: once the download has answered,
 // nothing it started reads or writes any more, and the next one is its own.
 
+// before windows.h, which gtest.h includes
+#include <winsock2.h>
+// after winsock2.h
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <tlhelp32.h>

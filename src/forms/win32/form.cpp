@@ -303,10 +303,7 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
                               d.outerSize.width, d.outerSize.height, TaskbarWindow(), nullptr,
                               GetModuleHandleA(nullptr), &peer);
   if (peer.hwnd == nullptr) throw Exception("Error creating window " + d.name);
-  if (const HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON")) {
-    SendMessageA(peer.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(peer.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  }
+  SetProgramIcon(peer.hwnd);
   if (fontHeight != 0 || !d.fontName.empty()) {
     peer.font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

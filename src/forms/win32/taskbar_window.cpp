@@ -131,10 +131,7 @@ void CreateTaskbarWindow(const std::string& title, HICON icon, TaskbarRequests r
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
   }
-  if (icon != nullptr) {
-    SendMessageA(g_taskbarWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(g_taskbarWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  }
+  SetProgramIcon(g_taskbarWindow);
 }
 
 void DestroyTaskbarWindow() {
