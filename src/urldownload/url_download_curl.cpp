@@ -1,9 +1,14 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "urldownload/download_service.h"
+#include "urldownload/proxy_answers.h"
+#include "urldownload/proxy_lookup_posix.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 
@@ -48,10 +53,17 @@ long StatusFromCurl(CURLcode code) {
   }
 }
 
+// Where libcurl's writes go: the staged file, and whether anything went there.
+struct Sink {
+  StagedFile& file;
+  bool wrote = false;
+};
+
 size_t WriteToStagedFile(char* data, size_t size, size_t count, void* userdata) {
-  auto* file = static_cast<StagedFile*>(userdata);
+  auto* sink = static_cast<Sink*>(userdata);
+  sink->wrote = sink->wrote || size * count > 0;
   // A short count makes libcurl end the transfer with CURLE_WRITE_ERROR.
-  return file->Write(data, size * count) ? size * count : 0;
+  return sink->file.Write(data, size * count) ? size * count : 0;
 }
 
 struct EasyHandle {
@@ -61,11 +73,31 @@ struct EasyHandle {
   }
 };
 
-}  // namespace
+// One try of the download along one way.
+struct Attempt {
+  long status = kFail;
+  // The way could not be taken: no connection was made (to the proxy, or to the
+  // server without one) and nothing was written, so the next way may be tried.
+  bool wayClosed = false;
+};
 
-long Fetch(const char* url, StagedFile& file, const Limits& limits) {
+bool WayClosed(CURLcode code, curl_off_t connectMicroseconds) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:  // a SOCKS proxy's handshake failed
+      return true;
+    case CURLE_OPERATION_TIMEDOUT:  // before connecting: the connect time-out
+      return connectMicroseconds == 0;
+    default:
+      return false;
+  }
+}
+
+Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long timeoutMs) {
   EasyHandle easy;
-  if (!easy.handle) return kOutOfMemory;
+  if (!easy.handle) return {kOutOfMemory};
   CURL* curl = easy.handle;
   bool setupOk = true;
   auto set = [&](CURLoption option, auto value) {
@@ -78,32 +110,68 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerSecond);
   set(CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
-  set(CURLOPT_TIMEOUT_MS, limits.transferTimeoutMs);
+  set(CURLOPT_TIMEOUT_MS, timeoutMs);
   set(CURLOPT_NOPROGRESS, 1L);
   // libcurl's default of 16 KiB takes a large file in many small receives.
   set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   set(CURLOPT_WRITEFUNCTION, &WriteToStagedFile);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(&file));
-  if (!setupOk) return kFail;
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+  if (!route.proxy.empty()) {
+    // The resolver has applied the exceptions of its settings already: the
+    // environment's no_proxy does not undo its answer.
+    set(CURLOPT_PROXY, route.proxy.c_str());
+    set(CURLOPT_NOPROXY, "");
+  }
+  if (!setupOk) return {kFail};
 
   const CURLcode code = curl_easy_perform(curl);
   long responseCode = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
-  if (code == CURLE_WRITE_ERROR && file.Error() != 0) return StatusFromFileError(file.Error());
+  curl_off_t connectMicroseconds = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+  StagedFile& file = sink.file;
+  if (code == CURLE_WRITE_ERROR && file.Error() != 0) return {StatusFromFileError(file.Error())};
   if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && responseCode >= 400)) {
-    return StatusFromHttpError(responseCode);
+    return {StatusFromHttpError(responseCode)};
   }
   // A redirect that libcurl did not follow (no Location) ends as a success of the
   // transfer, yet the file holds the redirect's page, not the resource.
-  if (code == CURLE_OK && responseCode >= 300 && responseCode <= 399) return kRedirectFailed;
+  if (code == CURLE_OK && responseCode >= 300 && responseCode <= 399) return {kRedirectFailed};
   // After a connection was made, an unsupported protocol is the server's reply
   // (HTTP/0.9, a redirect to a scheme not followed), not the URL given.
   char* primaryIp = nullptr;
   curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &primaryIp);
   if (code == CURLE_UNSUPPORTED_PROTOCOL && primaryIp != nullptr && *primaryIp != '\0') {
-    return kDownloadFailure;
+    return {kDownloadFailure};
   }
-  return StatusFromCurl(code);
+  return {StatusFromCurl(code), !sink.wrote && WayClosed(code, connectMicroseconds)};
+}
+
+long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               deadline - std::chrono::steady_clock::now())
+                               .count());
+}
+
+}  // namespace
+
+long Fetch(const char* url, StagedFile& file, const Limits& limits) {
+  // The proxy look-up counts towards the download's time.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.transferTimeoutMs);
+  const std::optional<std::vector<std::string>> answers = LookUpProxies(url, deadline);
+  if (!answers) return kConnectionTimeout;
+  const std::vector<ProxyRoute> routes = RoutesFromAnswers(*answers);
+
+  Sink sink{file};
+  Attempt attempt;
+  for (const ProxyRoute& route : routes) {
+    const long left = MillisecondsLeft(deadline);
+    if (left <= 0) return kConnectionTimeout;
+    attempt = FetchAlong(url, route, sink, left);
+    if (!attempt.wayClosed) break;
+  }
+  return attempt.status;
 }
 
 }  // namespace urldownload
