@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Window benchmark of the Windows program under wine, run by hand as root:
 #   bash bench/window_wine.sh [path of Project1.exe, default build-windows-x64/Project1.exe]
+# (build-windows-x86/Project1.exe for the x86 program, under 32-bit wine: see
+# scripts/test-windows.sh for what that needs of the machine)
 #
 # The figures of bench/window.sh for Project1.exe, against the least a Win32 program of
 # the same shape needs (bench_floor_window.exe, beside it in the build's bench folder),
@@ -27,6 +29,8 @@ root=$(dirname "$here")
 rounds=${ROUNDS:-30}
 presses=${PRESSES:-30}
 exe=${1:-$root/build-windows-x64/Project1.exe}
+# Whether the Windows program $1 is an x86 one.
+is_x86() { x86_64-w64-mingw32-objdump -f "$1" | grep -q 'file format pei-i386'; }
 
 if [[ -z ${P1_IN_NETNS:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
@@ -37,7 +41,15 @@ if [[ -z ${P1_IN_NETNS:-} ]]; then
     echo "no $exe: build it first (cmake --preset windows-x64 && cmake --build --preset windows-x64)" >&2
     exit 1
   }
-  bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev
+  extra=()
+  if is_x86 "$exe"; then
+    bash "$root/scripts/runs-32bit-programs.sh" || {
+      echo "this machine runs no 32-bit programs, so no 32-bit wine for the x86 program" >&2
+      exit 1
+    }
+    extra=(wine32:i386)
+  fi
+  bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev "${extra[@]}"
   source "$here/build.sh"
   bench_build bench_window_driver
   cmake --build "$(dirname "$exe")" -j2 --target Project1 bench_floor_window >/dev/null
@@ -70,8 +82,12 @@ program=$WORK/app/Project1.exe
 floor=$WORK/floor/bench_floor_window.exe
 [[ -f $BUILD/bench/bench_floor_window.exe ]] || fail "no $BUILD/bench/bench_floor_window.exe"
 if [[ ${STRIP:-1} == 1 ]]; then
-  x86_64-w64-mingw32-strip -o "$program" "$BINARY"
-  x86_64-w64-mingw32-strip -o "$floor" "$BUILD/bench/bench_floor_window.exe"
+  strip=x86_64-w64-mingw32-strip  # the x86 program's own for an x86 build
+  if is_x86 "$BINARY"; then
+    strip=i686-w64-mingw32-strip
+  fi
+  "$strip" -o "$program" "$BINARY"
+  "$strip" -o "$floor" "$BUILD/bench/bench_floor_window.exe"
 else
   cp "$BINARY" "$program"
   cp "$BUILD/bench/bench_floor_window.exe" "$floor"

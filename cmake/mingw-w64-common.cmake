@@ -16,3 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Tests run under wine (see scripts/test-windows.sh for its set-up): the x86 ones under
+# 32-bit wine, which the same wine command starts.
+find_program(P1_WINE NAMES wine)
+if(P1_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${P1_WINE})
+endif()

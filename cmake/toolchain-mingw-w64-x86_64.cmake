@@ -3,8 +3,3 @@ set(P1_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
-# Tests run under wine (see scripts/test-windows.sh for its set-up).
-find_program(P1_WINE NAMES wine)
-if(P1_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${P1_WINE})
-endif()

@@ -31,6 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit packages (named "<package>:i386", such as the 32-bit wine the Windows suite
+# runs the x86 program with) need Debian's i386 architecture beside the machine's own.
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+done
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
 # nginx-light starts a default server on port 80 when installed, and squid a proxy on

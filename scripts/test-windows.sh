@@ -1,31 +1,66 @@
 #!/usr/bin/env bash
 # The Windows suite: installs what is missing (the mingw-w64 cross compilers and wine),
-# builds the Windows x64 program and its tests with the preset windows-x64 (folder
-# build-windows-x64), runs the tests under wine inside a private network namespace
-# (without root, in a user namespace), then the program end to end
-# (tests/windows/e2e.sh, which needs root and is skipped without it). The x86 program
-# and its two test tools (preset windows-x86) are compiled and linked, and the
-# executables are checked to load only system DLLs; they are not run: Debian's wine
-# runs 32-bit programs only through wine32, which needs a kernel that runs 32-bit Linux
-# programs.
+# then for each program, x64 (preset windows-x64, folder build-windows-x64) and x86
+# (preset windows-x86, folder build-windows-x86):
+# - builds it and its tests and checks that its executables load only system DLLs;
+# - runs the tests under wine inside a private network namespace (without root, in a
+#   user namespace; scripts/windows-tests-in-namespace.sh);
+# - runs the program end to end (tests/windows/e2e.sh, which needs root and is skipped
+#   without it).
+# The x86 program runs under Debian's 32-bit wine (wine32:i386, installed here), in a
+# 64-bit prefix, as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a
+# 32-bit Linux program: on a machine whose kernel runs none
+# (scripts/runs-32bit-programs.sh), wine32 is not installed, the x86 program and its
+# tests are built and checked but not run, and the run says so at its end;
+# P1_REQUIRE_X86=1 makes that a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
-  fonts-wine googletest locales
-cmake --preset windows-x64 >/dev/null
-cmake --build --preset windows-x64
-bash scripts/check-windows-exe.sh x86_64-w64-mingw32-objdump build-windows-x64/Project1.exe
-cmake --preset windows-x86 >/dev/null
-cmake --build --preset windows-x86 --target Project1 p1probe startup_failure
-bash scripts/check-windows-exe.sh i686-w64-mingw32-objdump build-windows-x86/*.exe
+
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine googletest
+  locales)
+bash scripts/install-deps.sh  # the base packages: binutils for the check below
+x86_runs=0
+if bash scripts/runs-32bit-programs.sh; then
+  x86_runs=1
+  packages+=(wine32:i386)
+fi
+bash scripts/install-deps.sh "${packages[@]}"
+
 # A private mount namespace too, for the small volume the download's disk test writes to.
 if [ "$(id -u)" -eq 0 ]; then
   unshare_args=(-n -m)
 else
   unshare_args=(-r -n -m)
 fi
-P1_PRIVATE_MOUNTS=1 unshare "${unshare_args[@]}" \
-  bash scripts/windows-tests-in-namespace.sh build-windows-x64 "$@"
-status=0
-bash tests/windows/e2e.sh build-windows-x64/Project1.exe || status=$?
-if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then exit "$status"; fi
+
+# build_and_check PRESET OBJDUMP: builds the preset's program and tests and checks the
+# executables' imports.
+build_and_check() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  bash scripts/check-windows-exe.sh "$2" "build-$1"/*.exe
+}
+
+# run_suite PRESET ADDRESS_DIGITS [ctest arguments]: the tests under wine, then the
+# program end to end, which is told how many hexadecimal digits the program's code
+# addresses have in the start-up failure's box (8 for x86, 16 for x64).
+run_suite() {
+  local preset=$1 digits=$2 status=0
+  shift 2
+  P1_PRIVATE_MOUNTS=1 unshare "${unshare_args[@]}" \
+    bash scripts/windows-tests-in-namespace.sh "build-$preset" "$@"
+  P1_ADDRESS_DIGITS=$digits bash tests/windows/e2e.sh "build-$preset/Project1.exe" || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then exit "$status"; fi
+}
+
+build_and_check windows-x64 x86_64-w64-mingw32-objdump
+run_suite windows-x64 16 "$@"
+build_and_check windows-x86 i686-w64-mingw32-objdump
+if [ "$x86_runs" -eq 1 ]; then
+  run_suite windows-x86 8 "$@"
+else
+  echo
+  echo "NOT RUN: the x86 program's tests and end to end. This machine's kernel runs no"
+  echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh)."
+  if [ "${P1_REQUIRE_X86:-}" = 1 ]; then exit 1; fi
+fi

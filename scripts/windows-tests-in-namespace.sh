@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under wine; called by scripts/test-windows.sh inside a
+# Runs a Windows build's tests under wine; called by scripts/test-windows.sh inside a
 # private network namespace, so that the tests' loopback servers and the name lookups
 # stay inside it. The wineserver creates the sockets under wine 8, so it is started
 # here, inside the namespace, and kept running for the whole run.
+# Arguments: the build folder, build-windows-x64 or build-windows-x86 (the folder of
+# the preset of the same name, whose test preset runs the tests), then ctest's own.
+# Both run in a 64-bit prefix: the x86 program as on 64-bit Windows, through wine32.
 set -euo pipefail
 build=$1
 shift
+preset=${build#build-}
 ip link set lo up
 export WINEPREFIX=$PWD/$build/wineprefix
 export WINEDEBUG=-all
@@ -41,7 +45,7 @@ fi
 failed_list=$build/Testing/Temporary/LastTestsFailed.log
 rm -f "$failed_list"
 status=0
-ctest --preset windows-x64 "$@" || status=$?
+ctest --preset "$preset" "$@" || status=$?
 if [ "$status" -eq 0 ]; then exit 0; fi
 if [ ! -s "$failed_list" ]; then exit "$status"; fi  # ctest itself failed, not a test
 first=$(cut -d: -f2- "$failed_list")
@@ -49,7 +53,7 @@ echo
 echo "Running once more the tests that failed under wine:"
 sed 's/^/  /' <<<"$first"
 status=0
-ctest --preset windows-x64 "$@" --rerun-failed || status=$?
+ctest --preset "$preset" "$@" --rerun-failed || status=$?
 again=
 if [ "$status" -ne 0 ]; then
   if [ ! -s "$failed_list" ]; then exit "$status"; fi

@@ -2,10 +2,11 @@
 
 // What the operating system and the C++ runtime tell the program about itself:
 // its executable, the module at an address, the show command it was started
-// with, the system's request to end it, and the readable names of types. One
-// hook with a definition per system; the runtime's part is shared, as both builds
-// use the GNU C++ runtime.
+// with, the system's request to end it, the time, and the readable names of types.
+// One hook with a definition per system; the runtime's part is shared, as both
+// builds use the GNU C++ runtime.
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -41,6 +42,14 @@ int TerminationRequestDescriptor();
 // Drains what TerminationRequestDescriptor() holds after it became readable.
 void DrainTerminationRequests();
 #endif
+
+// The time now in whole seconds since 1970-01-01 00:00 UTC, past 2038 too: the
+// 32-bit Windows runtime's time() has 32 bits and ends on 2038-01-19.
+std::int64_t UnixTimeNow();
+
+// The whole seconds since 1970-01-01 00:00 UTC (rounded down) of a Windows file time,
+// which counts 100 ns from 1601-01-01 00:00 UTC.
+std::int64_t UnixSecondsFromFileTime(std::uint64_t ticks);
 
 // The readable name of a type, demangled where the runtime can.
 std::string ReadableTypeName(const std::type_info& type);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,8 @@ std::string ProgramPathInAnsi() { return Utf8ToAnsi(ReadProgramPath()); }
 int StartShowCommand() { return 1; }
 
 void SuppressSystemFailureBoxes() {}
+
+std::int64_t UnixTimeNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string ModuleFileName(const void* address) {
   Dl_info info{};

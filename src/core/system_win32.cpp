@@ -43,6 +43,13 @@ int StartShowCommand() {
 
 void SuppressSystemFailureBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS); }
 
+std::int64_t UnixTimeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return UnixSecondsFromFileTime((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) |
+                                 now.dwLowDateTime);
+}
+
 std::string ModuleFileName(const void* address) {
   HMODULE module = nullptr;
   if (address == nullptr || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -1,9 +1,9 @@
 #include "http/http_client.h"
 
 #include <chrono>
-#include <ctime>
 #include <utility>
 
+#include "core/system.h"
 #include "http/cookies.h"
 #include "http/credentials.h"
 #include "http/limits.h"
@@ -12,12 +12,6 @@
 #include "http/request.h"
 #include "http/text_util.h"
 #include "net/tcp_client.h"
-
-namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-}  // namespace
 
 struct HttpClient::Impl {
   TcpClient connection;
@@ -46,13 +40,13 @@ struct HttpClient::Impl {
 
 std::string HttpClient::Impl::CookieLine(const std::string& requestHost, const std::string& path) {
   if (!cookies) return {};
-  cookies->DropExpired(Now());
+  cookies->DropExpired(UnixTimeNow());
   return cookies->CookieHeader(requestHost, path);
 }
 
 void HttpClient::Impl::TakeCookies(const HeaderList& headers, const CookieOrigin& origin) {
   if (!cookies) cookies = std::make_unique<CookieStore>();
-  const std::int64_t now = Now();
+  const std::int64_t now = UnixTimeNow();
   for (const char* name : {"Set-Cookie", "Set-Cookie2"}) {
     for (const std::string& value : headers.Values(name)) {
       if (auto cookie = ParseSetCookie(value, origin, now)) cookies->Store(*cookie, now);

@@ -5,7 +5,9 @@
 # What X cannot tell (the outer frame, the boxes' texts, the clipboard) is read from
 # inside Windows by p1probe.exe. Argument: the path of Project1.exe. p1probe.exe is
 # beside it and the wine prefix is wineprefix in the same folder, unless P1_PROBE
-# and P1_WINEPREFIX name others.
+# and P1_WINEPREFIX name others. P1_ADDRESS_DIGITS is the number of hexadecimal
+# digits of an address in the start-up failure's text: 16 (the default) for the x64
+# program, 8 for the x86 one.
 # As root, in a private mount namespace too, for the small volume of the disk case.
 if [ -z "${P1_IN_MOUNTNS:-}" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   exec env P1_IN_MOUNTNS=1 unshare -m bash "$0" "$@"
@@ -188,7 +190,7 @@ failing=$!
 PIDS+=("$failing")
 probe wait "Application Error" 30 >/dev/null || fail "no Application Error box"
 texts=$(probe texts "Application Error")
-grep -qE '^Static:Exception EBrokenForm in module startup_failure\.exe at [0-9A-F]{16}\.\\r\\nThe window could not be built\.\\r\\n$' <<<"$texts" ||
+grep -qE '^Static:Exception EBrokenForm in module startup_failure\.exe at [0-9A-F]{'"${P1_ADDRESS_DIGITS:-16}"'}\.\\r\\nThe window could not be built\.\\r\\n$' <<<"$texts" ||
   fail "Application Error texts: $texts"
 xdotool key --clearmodifiers Return
 status=0
