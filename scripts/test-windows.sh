@@ -11,7 +11,7 @@
 # 64-bit prefix, as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a
 # 32-bit Linux program: on a machine whose kernel runs none
 # (scripts/runs-32bit-programs.sh), wine32 is not installed, the x86 program and its
-# tests are built and checked but not run, and the run says so at its end;
+# tools are built and checked but not run, and the run says so at its end;
 # P1_REQUIRE_X86=1 makes that a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,12 +33,16 @@ else
   unshare_args=(-r -n -m)
 fi
 
-# build_and_check PRESET OBJDUMP: builds the preset's program and tests and checks the
-# executables' imports.
+# build_and_check PRESET OBJDUMP [TARGET...]: builds the preset's program and tests (or
+# only the targets named) and checks the executables' imports.
 build_and_check() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
-  bash scripts/check-windows-exe.sh "$2" "build-$1"/*.exe
+  local preset=$1 objdump=$2
+  shift 2
+  cmake --preset "$preset" >/dev/null
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build --preset "$preset" "${targets[@]}"
+  bash scripts/check-windows-exe.sh "$objdump" "build-$preset"/*.exe
 }
 
 # run_suite PRESET ADDRESS_DIGITS [ctest arguments]: the tests under wine, then the
@@ -55,10 +59,12 @@ run_suite() {
 
 build_and_check windows-x64 x86_64-w64-mingw32-objdump
 run_suite windows-x64 16 "$@"
-build_and_check windows-x86 i686-w64-mingw32-objdump
 if [ "$x86_runs" -eq 1 ]; then
+  build_and_check windows-x86 i686-w64-mingw32-objdump
   run_suite windows-x86 8 "$@"
 else
+  # Only what the release needs: the tests would not run.
+  build_and_check windows-x86 i686-w64-mingw32-objdump Project1 p1probe startup_failure
   echo
   echo "NOT RUN: the x86 program's tests and end to end. This machine's kernel runs no"
   echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh)."

@@ -379,6 +379,10 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   DWORD written = 0;
   WriteFile(held, "x", 1, &written, nullptr);
   GetFileTime(held, &createdAfterWrite, nullptr, nullptr);
+  // Wine gives a file's last write as its creation time, so there the other file looks
+  // new, and only Windows can show that its growth is no progress
+  // (docs/windows-checklist.md): under wine the bound is short, as it proves nothing.
+  const bool creationFollowsWrites = CompareFileTime(&created, &createdAfterWrite) != 0;
   std::atomic<bool> growing{true};
   std::thread grower([&] {
     const std::string piece = PatternBytes(4096);
@@ -391,10 +395,10 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   ScriptedServer server(
       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}});
   const auto start = Clock::now();
-  const long status =
-      urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
-                                  (tmp.Path() / "metoda1.txt").string().c_str(),
-                                  {.transferTimeoutMs = 60000, .noProgressMs = 2000});
+  const long status = urldownload::DownloadToFile(
+      LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+      (tmp.Path() / "metoda1.txt").string().c_str(),
+      {.transferTimeoutMs = creationFollowsWrites ? 3000 : 60000, .noProgressMs = 2000});
   const auto took = Clock::now() - start;
   growing = false;
   grower.join();
@@ -402,10 +406,8 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   EXPECT_EQ(status, urldownload::kConnectionTimeout);
   EXPECT_TRUE(fs::exists(decoy));
   // Without progress the download ends 2 s after its last report, long before the
-  // 60 s that the growth of the other file would keep it going. Wine gives a file's
-  // last write as its creation time, so there the other file looks new: only
-  // Windows can show this part (docs/windows-checklist.md).
-  if (CompareFileTime(&created, &createdAfterWrite) != 0) {
+  // 60 s that the growth of the other file would keep it going.
+  if (creationFollowsWrites) {
     std::printf("[ skipped  ] the creation time follows the writes here (wine)\n");
   } else {
     EXPECT_LT(took, std::chrono::seconds(40));
