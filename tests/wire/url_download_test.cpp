@@ -1,5 +1,5 @@
-// The download on both platforms, whatever service runs it: what a run clears
-// before it starts.
+// The download on both platforms, whatever service runs it: the status each reply
+// gets, and what a run clears before it starts.
 
 #include "urldownload/url_download.h"
 
@@ -10,12 +10,71 @@
 #include <fstream>
 #include <string>
 
+#include "file_contents.h"
 #include "loopback.h"
+#include "scripted_server.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+using namespace testsupport;
 
 namespace {
+
+// The status of each kind of reply, with libcurl and with the system's service (0:
+// any failure, where the service's own code may vary), and the file it leaves: the
+// body after a success, the earlier file after a failure.
+TEST(DownloadStatus, EachReplyGetsItsStatusOnEachPlatform) {
+  BypassProxyForLoopback();
+  TempDir tmp("download_status");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  struct Case {
+    const char* name;
+    std::string reply;
+    long curl;
+    long urlmon;
+  };
+  const auto reply = [](const std::string& status, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+  };
+  const Case cases[] = {
+      {"success", reply("200 OK", "the file"), urldownload::kOk, urldownload::kOk},
+      {"an empty file", reply("200 OK", ""), urldownload::kOk, urldownload::kOk},
+      {"404", reply("404 Not Found", "no such file"), urldownload::kObjectNotFound,
+       urldownload::kObjectNotFound},
+      {"410", reply("410 Gone", "gone"), urldownload::kObjectNotFound,
+       urldownload::kObjectNotFound},
+      {"403", reply("403 Forbidden", "no"), urldownload::kAccessDenied, urldownload::kAccessDenied},
+      {"500", reply("500 Internal Server Error", "oops"), urldownload::kDownloadFailure,
+       urldownload::kDownloadFailure},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort",
+       urldownload::kDownloadFailure, 0},
+      {"no reply", "", urldownload::kDownloadFailure, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dest, std::ios::binary | std::ios::trunc) << "earlier";
+    ScriptedServer server({{ReadRequest(), Send(c.reply), Close()}});
+    const long status =
+        urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                    dest.string().c_str(), {.transferTimeoutMs = 30000});
+#ifdef _WIN32
+    const long expected = c.urlmon;
+#else
+    const long expected = c.curl;
+#endif
+    if (expected == 0) {
+      EXPECT_NE(status, urldownload::kOk);
+    } else {
+      EXPECT_EQ(status, expected);
+    }
+    const std::string body = c.reply.substr(c.reply.find("\r\n\r\n") == std::string::npos
+                                                ? c.reply.size()
+                                                : c.reply.find("\r\n\r\n") + 4);
+    EXPECT_EQ(ReadAll(dest), status == urldownload::kOk ? body : "earlier");
+  }
+}
 
 // The next run, whatever its end, clears what a killed run left beside the file.
 TEST(LeftoverTemporaries, TheNextDownloadRemovesThem) {
