@@ -14,6 +14,9 @@ packages=(
   # tests: a real web server, a proxy, a virtual screen, a window manager and X
   # tools, network namespaces
   nginx-light squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  # tests: the system's proxy resolver with its GNOME module, its configuration-script
+  # runner and GNOME's proxy settings' schemas (the program loads it where present)
+  libproxy1v5 libproxy1-plugin-gsettings libproxy1-plugin-webkit gsettings-desktop-schemas
   "$@"
 )
 

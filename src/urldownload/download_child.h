@@ -5,16 +5,13 @@
 // the system's service offers no stronger stop than an abort, which it may ignore,
 // and ending the process closes the connection, frees the memory and stops the
 // writes at once. The child is told its work over an inherited pipe that a marker in
-// its environment names, and shows no window. On Linux the download runs in the
-// program's own process, and a child does only its proxy look-up
-// (proxy_lookup_posix.h).
+// its environment names, and shows no window.
 
 namespace urldownload {
 
 // To be called first thing in main by every program that downloads (the tests'
-// programs too). In a download's child it runs the download (on Linux the proxy
-// look-up) and ends the process; elsewhere it returns at once. Without this call the
-// Windows download fails, and on Linux a look-up's child would run the program.
+// programs too). In a download's child it runs the download and ends the process;
+// elsewhere it returns at once. Without this call the Windows download fails.
 void RunDownloadChildIfAsked();
 
 }  // namespace urldownload

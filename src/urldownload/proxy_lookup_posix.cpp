@@ -130,6 +130,27 @@ Reading ReadReport(int fd, std::chrono::steady_clock::time_point deadline, std::
   }
 }
 
+// In a look-up's child: asks the resolver, reports and ends the process. Elsewhere it
+// returns at once. Run before main, it uses nothing that another file initialises.
+bool RunProxyLookupIfAsked() {
+  const char* marked = std::getenv(kProxyLookupVariable);
+  if (marked == nullptr) return false;
+  const std::string url = marked;
+  // The report goes to the pipe on standard output; whatever else the resolver's
+  // modules write there goes to standard error instead.
+  const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
+  for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
+  const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
+  const bool reported =
+      reportFd >= 0 &&
+      WriteAll(reportFd, EncodeAnswers(answers.value_or(std::vector<std::string>{})));
+  _exit(reported ? 0 : 1);
+}
+
+// A start as a look-up's child never reaches main.
+[[maybe_unused]] const bool kNotALookupChild = !RunProxyLookupIfAsked();
+
 }  // namespace
 
 std::optional<std::vector<std::string>> LookUpProxies(
@@ -151,22 +172,6 @@ std::optional<std::vector<std::string>> LookUpProxies(
   }
   if (reading == Reading::kDeadline) return std::nullopt;
   return DecodeAnswers(report).value_or(std::vector<std::string>{});
-}
-
-void RunProxyLookupIfAsked() {
-  const char* marked = std::getenv(kProxyLookupVariable);
-  if (marked == nullptr) return;
-  const std::string url = marked;
-  // The report goes to the pipe on standard output; whatever else the resolver's
-  // modules write there goes to standard error instead.
-  const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
-  for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
-  const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
-  const bool reported =
-      reportFd >= 0 &&
-      WriteAll(reportFd, EncodeAnswers(answers.value_or(std::vector<std::string>{})));
-  _exit(reported ? 0 : 1);
 }
 
 }  // namespace urldownload
