@@ -71,7 +71,8 @@ std::vector<std::string> ChildEnvironment(const char* url) {
 }
 
 // Starts the child in a process group of its own, its standard output the pipe's
-// writing end and its input empty; 0 when it could not be started.
+// writing end, its input empty and its standard error the program's; 0 when it could
+// not be started.
 pid_t StartChild(const char* url, int reportFd) {
   std::vector<std::string> environment = ChildEnvironment(url);
   std::vector<char*> envp;
@@ -96,6 +97,8 @@ pid_t StartChild(const char* url, int reportFd) {
   const bool ready =
       posix_spawn_file_actions_adddup2(&actions, reportFd, STDOUT_FILENO) == 0 &&
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+      // Nothing else of the program's (its display connection, files, sockets).
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                                 POSIX_SPAWN_SETSIGDEF) == 0 &&
       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
