@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "urldownload/platform.h"
 #include "urldownload/proxy_answers.h"
 #include "urldownload/proxy_resolver_posix.h"
 
@@ -47,17 +48,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // This process's environment with the marker naming url.
 std::vector<std::string> ChildEnvironment(const char* url) {
@@ -145,9 +135,9 @@ bool RunProxyLookupIfAsked() {
   if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
   for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
   const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
+  const std::string report = EncodeAnswers(answers.value_or(std::vector<std::string>{}));
   const bool reported =
-      reportFd >= 0 &&
-      WriteAll(reportFd, EncodeAnswers(answers.value_or(std::vector<std::string>{})));
+      reportFd >= 0 && file_calls::WriteAll(reportFd, report.data(), report.size()) == 0;
   _exit(reported ? 0 : 1);
 }
 
