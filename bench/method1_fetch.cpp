@@ -8,10 +8,8 @@
 #include <string>
 
 #include "connectivity/method1.h"
-#include "urldownload/download_child.h"
 
 int main(int argc, char** argv) {
-  urldownload::RunDownloadChildIfAsked();
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s url folder expected-bytes\n", argv[0]);
     return 2;

@@ -2,7 +2,8 @@
 # Checks that the Linux archive runs on a desktop without Qt 6 or libcurl: unpacks it
 # into a minimal Debian 12 root that has only what a desktop always has, starts it
 # there under Xvfb in a private network namespace with the test server on
-# 127.0.0.1:80, and presses both buttons. Needs root and the network (for the root).
+# 127.0.0.1:80, and presses both buttons. The root has no system proxy resolver
+# (libproxy) either, which Metoda 1 then goes without, straight to the server. Needs root and the network (for the root).
 # Usage: scripts/check-linux-archive.sh [ARCHIVE]
 #   (default: the newest out/Project1-*-linux-x86_64.tar.gz of scripts/package.sh)
 # The root is made once with debootstrap and kept in build-archive-check/ (P1_CHECK_CACHE
@@ -53,8 +54,8 @@ source "$repo/tests/e2e/lib.sh"
 ROOT=$P1_CHECK_ROOT
 start=$SECONDS
 
-if chroot "$ROOT" ldconfig -p | grep -E 'libQt6|libcurl'; then
-  fail "the root has Qt 6 or libcurl of its own"
+if chroot "$ROOT" ldconfig -p | grep -E 'libQt6|libcurl|libproxy'; then
+  fail "the root has Qt 6, libcurl or libproxy of its own"
 fi
 
 # The archive, unpacked as a user would into a folder of a user of its own.
@@ -97,4 +98,4 @@ close_box "$box"
 
 close_program
 echo "the archive in the root: $((SECONDS - start)) s"
-echo "PASS: $(basename "$BINARY") runs in a Debian 12 root without Qt 6 or libcurl"
+echo "PASS: $(basename "$BINARY") runs in a Debian 12 root without Qt 6, libcurl or libproxy"

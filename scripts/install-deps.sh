@@ -16,6 +16,9 @@ packages=(
   nginx-light squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
   # tests of the release scripts: signing fixture programs made with mingw-w64
   osslsigncode openssl g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip unzip
+  # tests: the system's proxy resolver with its GNOME module, its configuration-script
+  # runner and GNOME's proxy settings' schemas (the program loads it where present)
+  libproxy1v5 libproxy1-plugin-gsettings libproxy1-plugin-webkit gsettings-desktop-schemas
   "$@"
 )
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "urldownload/platform.h"
 #include "urldownload/proxy_answers.h"
 #include "urldownload/proxy_resolver_posix.h"
 
@@ -48,17 +49,6 @@ class Descriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // This process's environment with the marker naming url.
 std::vector<std::string> ChildEnvironment(const char* url) {
   const std::string prefix = std::string(kProxyLookupVariable) + "=";
@@ -71,7 +61,8 @@ std::vector<std::string> ChildEnvironment(const char* url) {
 }
 
 // Starts the child in a process group of its own, its standard output the pipe's
-// writing end and its input empty; 0 when it could not be started.
+// writing end, its input empty and its standard error the program's; 0 when it could
+// not be started.
 pid_t StartChild(const char* url, int reportFd) {
   std::vector<std::string> environment = ChildEnvironment(url);
   std::vector<char*> envp;
@@ -96,6 +87,8 @@ pid_t StartChild(const char* url, int reportFd) {
   const bool ready =
       posix_spawn_file_actions_adddup2(&actions, reportFd, STDOUT_FILENO) == 0 &&
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+      // Nothing else of the program's (its display connection, files, sockets).
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                                 POSIX_SPAWN_SETSIGDEF) == 0 &&
       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
@@ -130,6 +123,27 @@ Reading ReadReport(int fd, std::chrono::steady_clock::time_point deadline, std::
   }
 }
 
+// In a look-up's child: asks the resolver, reports and ends the process. Elsewhere it
+// returns at once. Run before main, it uses nothing that another file initialises.
+bool RunProxyLookupIfAsked() {
+  const char* marked = std::getenv(kProxyLookupVariable);
+  if (marked == nullptr) return false;
+  const std::string url = marked;
+  // The report goes to the pipe on standard output; whatever else the resolver's
+  // modules write there goes to standard error instead.
+  const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
+  for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
+  const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
+  const std::string report = EncodeAnswers(answers.value_or(std::vector<std::string>{}));
+  const bool reported =
+      reportFd >= 0 && file_calls::WriteAll(reportFd, report.data(), report.size()) == 0;
+  _exit(reported ? 0 : 1);
+}
+
+// A start as a look-up's child never reaches main.
+[[maybe_unused]] const bool kNotALookupChild = !RunProxyLookupIfAsked();
+
 }  // namespace
 
 std::optional<std::vector<std::string>> LookUpProxies(
@@ -151,22 +165,6 @@ std::optional<std::vector<std::string>> LookUpProxies(
   }
   if (reading == Reading::kDeadline) return std::nullopt;
   return DecodeAnswers(report).value_or(std::vector<std::string>{});
-}
-
-void RunProxyLookupIfAsked() {
-  const char* marked = std::getenv(kProxyLookupVariable);
-  if (marked == nullptr) return;
-  const std::string url = marked;
-  // The report goes to the pipe on standard output; whatever else the resolver's
-  // modules write there goes to standard error instead.
-  const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
-  for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
-  const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
-  const bool reported =
-      reportFd >= 0 &&
-      WriteAll(reportFd, EncodeAnswers(answers.value_or(std::vector<std::string>{})));
-  _exit(reported ? 0 : 1);
 }
 
 }  // namespace urldownload

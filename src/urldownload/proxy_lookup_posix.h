@@ -10,9 +10,13 @@
 // The system's resolver (proxy_resolver_posix.h) may download and run a configuration
 // script, and nothing stops it once asked, so it is asked in a child process: the
 // program starts its own executable again with kProxyLookupVariable naming the URL in
-// its environment, and that start ends in RunDownloadChildIfAsked (download_child.h)
-// before anything else runs. The child writes its answers to a pipe (proxy_answers.h)
-// and ends. It runs in a process group of its own, and the program ends that whole
+// its environment. Such a start is the look-up's child from its first moment: an
+// initialiser of this file's, which every program that downloads links, sees the
+// variable before main runs, asks the resolver, writes the answers to a pipe
+// (proxy_answers.h) and ends the process. So any program that downloads, the tests'
+// programs too, serves as its own look-up's child with nothing in its main.
+//
+// The child runs in a process group of its own, and the program ends that whole
 // group as soon as it has the answers or the deadline has come, whichever is first:
 // nothing of the look-up (a script's download or run, a helper the resolver started)
 // outlives it.
@@ -33,9 +37,5 @@ inline constexpr char kProxyLookupVariable[] = "P1_PROXY_LOOKUP_URL";
 // deadline.
 std::optional<std::vector<std::string>> LookUpProxies(
     const char* url, std::chrono::steady_clock::time_point deadline);
-
-// In a look-up's child: asks the resolver, reports and ends the process. Elsewhere it
-// returns at once.
-void RunProxyLookupIfAsked();
 
 }  // namespace urldownload

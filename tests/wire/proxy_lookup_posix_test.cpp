@@ -4,6 +4,8 @@
 // the configuration script's server. And the look-up is bounded: a script that never
 // arrives, or never ends, fails the download at its bound and leaves no process behind.
 
+#include "urldownload/proxy_lookup_posix.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +23,6 @@
 #include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
-#include "urldownload/proxy_lookup_posix.h"
 #include "urldownload/url_download.h"
 
 namespace fs = std::filesystem;
