@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "urldownload/platform.h"
+#include "urldownload/file_calls.h"
 #include "urldownload/proxy_answers.h"
 #include "urldownload/proxy_resolver_posix.h"
 
@@ -137,7 +137,7 @@ bool RunProxyLookupIfAsked() {
   const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
   const std::string report = EncodeAnswers(answers.value_or(std::vector<std::string>{}));
   const bool reported =
-      reportFd >= 0 && file_calls::WriteAll(reportFd, report.data(), report.size()) == 0;
+      reportFd >= 0 && WriteAll(reportFd, report.data(), report.size()) == 0;
   _exit(reported ? 0 : 1);
 }
 
