@@ -20,9 +20,11 @@ using namespace testsupport;
 
 namespace {
 
-// The status of each kind of reply, with libcurl and with the system's service (0:
-// any failure, where the service's own code may vary), and the file it leaves: the
+// The status of each kind of reply, with libcurl and with the system's service
+// (kAnyFailure where the service's own code may vary), and the file it leaves: the
 // body after a success, the earlier file after a failure.
+constexpr long kAnyFailure = 1;  // no status of the download's: they are 0 or negative
+
 TEST(DownloadStatus, EachReplyGetsItsStatusOnEachPlatform) {
   BypassProxyForLoopback();
   TempDir tmp("download_status");
@@ -49,8 +51,8 @@ TEST(DownloadStatus, EachReplyGetsItsStatusOnEachPlatform) {
       {"500", reply("500 Internal Server Error", "oops"), urldownload::kDownloadFailure,
        urldownload::kDownloadFailure},
       {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort",
-       urldownload::kDownloadFailure, 0},
-      {"no reply", "", urldownload::kDownloadFailure, 0},
+       urldownload::kDownloadFailure, kAnyFailure},
+      {"no reply", "", urldownload::kDownloadFailure, kAnyFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +66,7 @@ TEST(DownloadStatus, EachReplyGetsItsStatusOnEachPlatform) {
 #else
     const long expected = c.curl;
 #endif
-    if (expected == 0) {
+    if (expected == kAnyFailure) {
       EXPECT_NE(status, urldownload::kOk);
     } else {
       EXPECT_EQ(status, expected);
