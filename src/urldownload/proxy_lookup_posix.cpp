@@ -136,8 +136,7 @@ bool RunProxyLookupIfAsked() {
   for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
   const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
   const std::string report = EncodeAnswers(answers.value_or(std::vector<std::string>{}));
-  const bool reported =
-      reportFd >= 0 && WriteAll(reportFd, report.data(), report.size()) == 0;
+  const bool reported = reportFd >= 0 && WriteAll(reportFd, report.data(), report.size()) == 0;
   _exit(reported ? 0 : 1);
 }
 
