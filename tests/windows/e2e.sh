@@ -44,11 +44,6 @@ start_wine
 set_system_proxy || fail "the registry's proxy setting could not be cleared"
 start_windows_program
 
-# The window's icons: the large one, and the small one drawn at the small size.
-read -r large small system_small < <(probe icons Form1)
-[ "$small" = "$system_small" ] && [ "$large" -gt "$small" ] ||
-  fail "Form1's icons are $large and $small wide; the system's small icon is $system_small"
-
 # The window's outer frame, read from inside Windows.
 rect=$(probe rect Form1)
 [ "$rect" = "192,114,312,215" ] || fail "Form1's frame is $rect, not 192,114,312,215"

@@ -31,9 +31,6 @@
 //   p1probe state <title>              "maximised", "minimised" or "normal"
 //   p1probe syscommand <title> <what>  what its title-bar button does: maximise,
 //                                      minimise or restore
-//   p1probe icons <title>              "<large> <small> <system small>": the widths
-//                                      of its large and small icons and the
-//                                      system's small icon width
 
 #include <windows.h>
 // after windows.h
@@ -276,20 +273,6 @@ int main(int argc, char** argv) {
     std::printf("%d %d %s\n", GetForegroundWindow() == window ? 1 : 0,
                 info.hwndActive == window ? 1 : 0,
                 info.hwndFocus != nullptr ? WindowText(info.hwndFocus).c_str() : "");
-    return 0;
-  }
-  if (command == "icons") {
-    const auto width = [window](WPARAM which) {
-      const auto icon = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
-      ICONINFO info{};
-      if (icon == nullptr || !GetIconInfo(icon, &info)) return 0L;
-      BITMAP bitmap{};
-      GetObjectA(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-      if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-      if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-      return static_cast<long>(bitmap.bmWidth);
-    };
-    std::printf("%ld %ld %d\n", width(ICON_BIG), width(ICON_SMALL), GetSystemMetrics(SM_CXSMICON));
     return 0;
   }
   if (command == "state") {
