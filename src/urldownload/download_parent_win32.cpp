@@ -52,7 +52,7 @@ class Files {
   // Adds a cache file of the download, once.
   void AddCacheFile(std::wstring file) {
     for (const std::wstring& known : cache_) {
-      if (CompareStringOrdinal(known.c_str(), -1, file.c_str(), -1, TRUE) == CSTR_EQUAL) return;
+      if (SameFileName(known, file)) return;
     }
     cache_.push_back(std::move(file));
   }

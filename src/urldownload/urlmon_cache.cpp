@@ -21,6 +21,14 @@ bool SameNoCase(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
   return CompareStringOrdinal(a, aLength, b, bLength, TRUE) == CSTR_EQUAL;
 }
 
+}  // namespace
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+  return SameNoCase(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()));
+}
+
+namespace {
+
 // The URL's file name (its path's last part, without a query or a fragment), split
 // at its last dot: {"metoda1", ".txt"}. A URL is ASCII.
 std::pair<std::wstring, std::wstring> NameAndExtension(const char* url) {
@@ -84,8 +92,7 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
   }
   if (search == nullptr) return;
   for (;;) {
-    if (entry->lpszLocalFileName != nullptr &&
-        SameNoCase(entry->lpszLocalFileName, -1, localFile.c_str(), -1)) {
+    if (entry->lpszLocalFileName != nullptr && SameFileName(entry->lpszLocalFileName, localFile)) {
       DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
       break;
     }
@@ -110,9 +117,8 @@ std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& sin
   }
   Collect(cache, kSearchDepth, NameAndExtension(url), since, found);
   std::erase_if(found, [&known](const std::wstring& file) {
-    return std::any_of(known.begin(), known.end(), [&file](const std::wstring& other) {
-      return SameNoCase(file.c_str(), -1, other.c_str(), -1);
-    });
+    return std::any_of(known.begin(), known.end(),
+                       [&file](const std::wstring& other) { return SameFileName(file, other); });
   });
   return found;
 }

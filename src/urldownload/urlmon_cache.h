@@ -10,6 +10,10 @@
 
 namespace urldownload {
 
+// Whether a and b name the same file: Windows' file names are compared without
+// regard to case.
+bool SameFileName(const std::wstring& a, const std::wstring& b);
+
 // The files in the service's cache folder (and the folders in it) named as the
 // service names a cache file of url, the URL's file name with "[<n>]" before its
 // extension, or with no extension while it is being written ("metoda1[2].txt",

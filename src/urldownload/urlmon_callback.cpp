@@ -7,6 +7,7 @@
 
 #include "urldownload/download_service.h"
 #include "urldownload/url_download.h"
+#include "urldownload/urlmon_cache.h"
 
 namespace urldownload {
 namespace {
@@ -143,7 +144,7 @@ void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
     if (named) {
       if (names_.size() >= kMaxNames) return;
       for (const std::wstring& known : names_) {
-        if (CompareStringOrdinal(known.c_str(), -1, name, -1, TRUE) == CSTR_EQUAL) return;
+        if (SameFileName(known, name)) return;
       }
       names_.emplace_back(name);
       kept = names_.back();
