@@ -11,7 +11,7 @@
 # 64-bit prefix, as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a
 # 32-bit Linux program: on a machine whose kernel runs none
 # (scripts/runs-32bit-programs.sh), wine32 is not installed, the x86 program and its
-# tools are built and checked but not run, and the run says so at its end;
+# tests are built and checked but not run, and the run says so at its end;
 # P1_REQUIRE_X86=1 makes that a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,12 +59,13 @@ run_suite() {
 
 build_and_check windows-x64 x86_64-w64-mingw32-objdump
 run_suite windows-x64 16 "$@"
+# The whole x86 build on every machine, tests included, whether or not they can run
+# here: a fault that only the 32-bit compiler sees (a callback without the system's
+# calling convention) stops the run.
+build_and_check windows-x86 i686-w64-mingw32-objdump
 if [ "$x86_runs" -eq 1 ]; then
-  build_and_check windows-x86 i686-w64-mingw32-objdump
   run_suite windows-x86 8 "$@"
 else
-  # Only what the release needs: the tests would not run.
-  build_and_check windows-x86 i686-w64-mingw32-objdump Project1 p1probe startup_failure
   echo
   echo "NOT RUN: the x86 program's tests and end to end. This machine's kernel runs no"
   echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh)."

@@ -202,21 +202,24 @@ class ScopedVariable {
   const char* name_;
 };
 
+// Adds the title of WINDOW to the list FOUND points to when another process shows it.
+// The system calls it with its own calling convention, which a lambda does not have
+// on x86.
+BOOL CALLBACK AddOthersTitle(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() && IsWindowVisible(window)) {
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    reinterpret_cast<std::vector<std::string>*>(found)->push_back(title);
+  }
+  return TRUE;
+}
+
 // The titles of the visible top-level windows of other processes.
 std::vector<std::string> OthersWindows() {
   std::vector<std::string> titles;
-  EnumWindows(
-      [](HWND window, LPARAM found) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != GetCurrentProcessId() && IsWindowVisible(window)) {
-          char title[256] = {};
-          GetWindowTextA(window, title, sizeof title);
-          reinterpret_cast<std::vector<std::string>*>(found)->push_back(title);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&titles));
+  EnumWindows(AddOthersTitle, reinterpret_cast<LPARAM>(&titles));
   return titles;
 }
 
