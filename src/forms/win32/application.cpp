@@ -5,18 +5,16 @@
 #include "forms/win32/form.h"
 #include "forms/win32/taskbar_window.h"
 
-struct TApplication::Peer {
-  HICON icon = nullptr;
-};
+// Nothing to keep: the application's window is the taskbar window (taskbar_window.h).
+struct TApplication::Peer {};
 
 TApplication::Peer* MakePeer(TApplication& owner) {
   auto peer = std::make_unique<TApplication::Peer>();
-  peer->icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-  CreateTaskbarWindow(ApplicationTitle(), peer->icon,
-                      {[&owner] {
-                         if (owner.MainForm() != nullptr) owner.MainForm()->Close();
-                       },
-                       [&owner] { owner.EndNow(); }});
+  CreateTaskbarWindow(ApplicationTitle(), {[&owner] {
+                                             if (owner.MainForm() != nullptr)
+                                               owner.MainForm()->Close();
+                                           },
+                                           [&owner] { owner.EndNow(); }});
   return peer.release();
 }
 
