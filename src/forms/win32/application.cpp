@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "forms/backend.h"
 #include "forms/title.h"
 #include "forms/win32/form.h"
@@ -10,11 +12,12 @@ struct TApplication::Peer {};
 
 TApplication::Peer* MakePeer(TApplication& owner) {
   auto peer = std::make_unique<TApplication::Peer>();
-  CreateTaskbarWindow(ApplicationTitle(), {[&owner] {
-                                             if (owner.MainForm() != nullptr)
-                                               owner.MainForm()->Close();
-                                           },
-                                           [&owner] { owner.EndNow(); }});
+  TaskbarRequests requests;
+  requests.close = [&owner] {
+    if (owner.MainForm() != nullptr) owner.MainForm()->Close();
+  };
+  requests.endSession = [&owner] { owner.EndNow(); };
+  CreateTaskbarWindow(ApplicationTitle(), std::move(requests));
   return peer.release();
 }
 
