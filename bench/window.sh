@@ -19,7 +19,7 @@
 #
 # Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
 # each button, default 30), BIG_MIB, BIG_PRESSES, BENCH_BUILD (build folder, default
-# build-bench).
+# build-bench), TMPDIR (where the work folder goes, default /tmp).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -36,6 +36,7 @@ if [[ -z ${P1_IN_NETNS:-} ]]; then
   bench_build Project1 bench_window_driver bench_floor_window
 fi
 # The namespace (this script again, inside it), the work folder and its clean-up.
+export P1_WORK_PARENT=${TMPDIR:-/tmp}
 source "$root/tests/e2e/lib.sh"
 trap 'exit 130' INT TERM
 work=$WORK

@@ -32,6 +32,11 @@ std::string Method2Client::Run() { return Run(Method2Url()); }
 std::string Method2Client::Run(const std::string& url) { return Run(url, kShownLength); }
 
 std::string Method2Client::Run(const std::string& url, std::size_t keep) {
+  // Setting the host on every press is what makes each press connect anew: before it
+  // connects, the client compares the host it was last set to with the URL's host,
+  // without regard to case, and since TestServerDomain differs from TestServerHost it
+  // closes a connection an earlier press left open and opens a fresh one. The request
+  // still goes to the URL's host, which is also what its Host line names.
   client_->SetHost(TestServerDomain);
   // The whole body is read off the wire, but only what is shown is kept.
   std::string shown;

@@ -6,9 +6,9 @@
 
 // The program's single-byte strings are in the system's ANSI code page. Where the
 // system has no such code page (Linux), it is Windows-1252 (Western European).
-// Everything the program knows about code pages is here: the lead bytes of the
-// double-byte ones and the searches by whole characters they call for, the
-// Windows-1252 characters, and the rules of the code page the system runs.
+// Everything the program knows about code pages is here: the searches by whole
+// characters that the double-byte ones call for, the Windows-1252 characters, and
+// the rules of the code page the system runs.
 
 // ---- Lead bytes and whole characters --------------------------------------------
 
@@ -19,16 +19,6 @@
 using LeadBytePredicate = bool (*)(unsigned char);
 
 inline bool NoLeadBytes(unsigned char) { return false; }
-
-// Lead bytes of code page 932 (Shift JIS), a double-byte code page whose trail
-// bytes include "\\" (0x5C).
-inline bool IsShiftJisLeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Lead bytes of the other double-byte ANSI code pages: 936 (Simplified Chinese),
-// 949 (Korean) and 950 (Traditional Chinese); their trail bytes include "\\" too.
-inline bool IsChineseKoreanLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
 // Position of the last single-byte character of s that is one of delimiters, or
 // npos when there is none.

@@ -15,7 +15,7 @@ std::string OkBoxClipboardText(std::string_view caption, std::string_view text) 
 
 void CopyMessageBox(std::string_view caption, std::string_view text,
                     const std::function<bool(const std::string& content)>& write) {
-  DispatchEvent(nullptr, [&] {
+  DispatchEvent([&] {
     if (!write(OkBoxClipboardText(caption, text))) {
       throw EClipboardException("Cannot open clipboard");
     }

@@ -20,7 +20,7 @@ Rect TButton::Bounds() const { return ButtonBounds(*peer_); }
 void TButton::SetBounds(const Rect& bounds) { SetButtonBounds(*peer_, bounds); }
 
 void TButton::Click() {
-  DispatchEvent(this, [this] {
+  DispatchEvent([this] {
     if (OnClick) OnClick(this);
   });
 }

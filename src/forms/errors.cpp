@@ -43,7 +43,7 @@ void ShowCurrentException() {
       ApplicationErrorText(info.className, ModuleFileName(address), address, std::string()));
 }
 
-void DispatchEvent(TObject*, const std::function<void()>& handler) noexcept {
+void DispatchEvent(const std::function<void()>& handler) noexcept {
   try {
     handler();
   } catch (...) {

@@ -8,14 +8,12 @@
 // leaves a handler; the error box and the "Application Error" box; and the report
 // of a failed start-up. None of them ever ends in an abort or a core dump.
 
-class TObject;
-
 // ---- Event dispatch ---------------------------------------------------------------
 
 // Runs an event handler. Whatever the handler throws is caught here and shown by
 // the error display, so no error unwinds through the window toolkit and the
 // program goes on with the next event.
-void DispatchEvent(TObject* sender, const std::function<void()>& handler) noexcept;
+void DispatchEvent(const std::function<void()>& handler) noexcept;
 
 // The error display: shows the exception being handled, an Exception or
 // std::exception in the error box, anything else in the "Application Error" box

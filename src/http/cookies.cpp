@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/ascii.h"
 #include "http/limits.h"
 #include "http/text_util.h"
 
@@ -193,7 +194,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
     } else if (IEquals(name, "domain")) {
       std::string_view d = value;
       if (!d.empty() && d.front() == '.') d.remove_prefix(1);
-      domain = http::ToLower(d);
+      domain = AsciiLower(d);
     } else if (IEquals(name, "path")) {
       path = std::string(value);
     } else if (IEquals(name, "secure")) {
@@ -211,7 +212,7 @@ std::optional<Cookie> ParseSetCookie(std::string_view text, const CookieOrigin& 
   }
 
   if (domain.empty()) {
-    cookie.domain = http::ToLower(origin.host);
+    cookie.domain = AsciiLower(origin.host);
     cookie.hostOnly = true;
   } else {
     if (!CookieDomainApplies(domain, false, origin.host)) return std::nullopt;
@@ -314,7 +315,7 @@ std::string CookieStore::CookieHeader(std::string_view host, std::string_view re
     if (c.value.empty() || c.secure) continue;
     if (!CookieDomainApplies(c.domain, c.hostOnly, host)) continue;
     if (requestPath.substr(0, c.path.size()) != c.path) continue;
-    selected.push_back({at, http::ToLower(c.path)});
+    selected.push_back({at, AsciiLower(c.path)});
   }
   std::sort(selected.begin(), selected.end(), [](const Selected& a, const Selected& b) {
     if (a.lowerPath != b.lowerPath) return a.lowerPath > b.lowerPath;

@@ -6,24 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
+
 // Small text helpers of the HTTP layer. Letter case is ASCII only: the client
 // handles bytes, not characters.
 namespace http {
 
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 inline bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
-}
-
-inline std::string ToLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
 }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

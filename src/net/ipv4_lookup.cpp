@@ -4,7 +4,6 @@
 
 #include "net/errors.h"
 #include "net/socket_errors.h"
-#include "net/tcp_socket.h"
 
 sockaddr_in LookUpIPv4(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
@@ -14,7 +13,7 @@ sockaddr_in LookUpIPv4(const std::string& host, std::uint16_t port) {
   addrinfo* found = nullptr;
   errno = 0;
   const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (result != 0) throw EIdSocketError(net::LookUpErrorCode(result));
+  if (result != 0) throw EIdSocketError(SocketErrorFromGai(result, errno));
   if (found == nullptr) throw EIdSocketError(kWsaHostNotFound);
   sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
   freeaddrinfo(found);

@@ -9,13 +9,17 @@
 
 // Codes the network layer raises by name.
 inline constexpr int kWsaEintr = 10004;
+inline constexpr int kWsaEinval = 10022;
 inline constexpr int kWsaEwouldblock = 10035;
+inline constexpr int kWsaEsocktnosupport = 10044;
 inline constexpr int kWsaEopnotsupp = 10045;
+inline constexpr int kWsaEafnosupport = 10047;
 inline constexpr int kWsaEnobufs = 10055;
 inline constexpr int kWsaEnotconn = 10057;
 inline constexpr int kWsaEshutdown = 10058;
 inline constexpr int kWsaEconnaborted = 10053;
 inline constexpr int kWsaEtimedout = 10060;
+inline constexpr int kWsaTypeNotFound = 10109;
 inline constexpr int kWsaHostNotFound = 11001;
 inline constexpr int kWsaTryAgain = 11002;
 inline constexpr int kWsaNoRecovery = 11003;
@@ -38,10 +42,14 @@ std::string SocketErrorMessage(int code);
 // the user still sees which system error it was.
 int SocketErrorFromErrno(int err);
 
-// The code for a getaddrinfo result other than 0: a name without an address is
-// 11001 (host not found), a temporary resolver failure 11002, a permanent one 11003,
-// EAI_MEMORY 10055, EAI_SYSTEM the code of sysErrno. Errors about the request
-// itself map to the matching socket code (EAI_FAMILY 10047, EAI_SOCKTYPE 10044,
-// EAI_BADFLAGS 10022, EAI_SERVICE 10109, EAI_INTR 10004); any other result is 11003.
+// The code for a getaddrinfo result other than 0, with sysErrno the errno the call
+// left: a name without an address is 11001 (host not found), a temporary resolver
+// failure 11002, a permanent one 11003, EAI_MEMORY 10055, EAI_SYSTEM the code of
+// sysErrno. Errors about the request itself map to the matching socket code
+// (EAI_FAMILY 10047, EAI_SOCKTYPE 10044, EAI_BADFLAGS 10022, EAI_SERVICE 10109,
+// EAI_INTR 10004); any other result is 11003.
 int SocketErrorFromGai(int gaiResult, int sysErrno);
+#else
+// Windows' getaddrinfo answers with the code itself (11001, 11002, ...).
+inline int SocketErrorFromGai(int gaiResult, int) { return gaiResult; }
 #endif

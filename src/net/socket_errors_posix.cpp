@@ -56,13 +56,13 @@ int SocketErrorFromGai(int gaiResult, int sysErrno) {
     case EAI_SYSTEM:
       return sysErrno != 0 ? SocketErrorFromErrno(sysErrno) : kWsaNoRecovery;
     case EAI_FAMILY:
-      return 10047;
+      return kWsaEafnosupport;
     case EAI_SOCKTYPE:
-      return 10044;
+      return kWsaEsocktnosupport;
     case EAI_BADFLAGS:
-      return 10022;
+      return kWsaEinval;
     case EAI_SERVICE:
-      return 10109;
+      return kWsaTypeNotFound;
 #ifdef EAI_INTR
     case EAI_INTR:
       return kWsaEintr;

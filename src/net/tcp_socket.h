@@ -19,9 +19,6 @@ inline constexpr Handle kNone = -1;
 // after that). Raises EIdSocketError; nothing stays open after a failure.
 Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs);
 
-// The socket-error code of a failed look-up, from the result of getaddrinfo.
-int LookUpErrorCode(int result);
-
 // Closes the socket; harmless for kNone.
 void Close(Handle socket) noexcept;
 

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -43,15 +41,14 @@ int FinishConnect(int fd, int timeoutMs) {
 Handle Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
   const sockaddr_in addr = LookUpIPv4(host, port);
 
-  // Connecting without blocking, so that the wait is ours to bound; the socket is
-  // blocking again afterwards.
+  // The socket never blocks: the connect's wait is ours to bound, and every receive
+  // and send passes MSG_DONTWAIT anyway.
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) ThrowErrno(errno);
   int err = 0;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     err = (errno == EINPROGRESS || errno == EINTR) ? FinishConnect(fd, timeoutMs) : errno;
   }
-  if (err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
     ThrowErrno(err);
@@ -102,8 +99,5 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
   if (r < 0) error = SocketErrorFromErrno(errno);
   return r;
 }
-
-// errno tells what the system call behind a failed look-up ran into.
-int LookUpErrorCode(int result) { return SocketErrorFromGai(result, errno); }
 
 }  // namespace net

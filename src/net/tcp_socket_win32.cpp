@@ -126,7 +126,4 @@ std::ptrdiff_t Send(Handle socket, const char* data, std::size_t size, int& erro
   return r;
 }
 
-// getaddrinfo returns the Windows Sockets code itself (11001, 11002, ...).
-int LookUpErrorCode(int result) { return result; }
-
 }  // namespace net

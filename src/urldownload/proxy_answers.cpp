@@ -1,7 +1,8 @@
 #include "urldownload/proxy_answers.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "core/ascii.h"
 
 namespace urldownload {
 
@@ -10,17 +11,10 @@ namespace {
 constexpr std::string_view kSchemeEnd = "://";
 constexpr std::string_view kEndLine = ".\n";
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 bool HasControlOrSpace(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7f;
-  });
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || IsControl(c); });
 }
 
 // The scheme libcurl is given for a proxy answer's scheme; empty for one it cannot take.
@@ -38,7 +32,7 @@ std::optional<ProxyRoute> RouteOf(std::string_view answer) {
   if (answer.empty() || HasControlOrSpace(answer)) return std::nullopt;
   const std::size_t end = answer.find(kSchemeEnd);
   if (end == std::string_view::npos) return std::nullopt;
-  const std::string scheme = Lower(answer.substr(0, end));
+  const std::string scheme = AsciiLower(answer.substr(0, end));
   const std::string_view rest = answer.substr(end + kSchemeEnd.size());
   if (scheme == "direct") return ProxyRoute{};
   const std::string_view curlScheme = CurlScheme(scheme);
@@ -66,9 +60,7 @@ std::vector<ProxyRoute> RoutesFromAnswers(const std::vector<std::string>& answer
 std::string EncodeAnswers(const std::vector<std::string>& answers) {
   std::string report;
   for (const std::string& answer : answers) {
-    const bool control = std::any_of(answer.begin(), answer.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool control = std::any_of(answer.begin(), answer.end(), IsControl);
     if (!control && !answer.empty() && answer != ".") report += answer + "\n";
   }
   report += kEndLine;

@@ -19,7 +19,9 @@ fi
 ip link set lo up
 
 BINARY=${1:-}
-WORK=$(mktemp -d /tmp/p1-e2e.XXXXXX)
+# The work folder, in /tmp unless the caller names another parent in P1_WORK_PARENT
+# (the window benchmark passes TMPDIR on); the servers' users must reach it.
+WORK=$(mktemp -d "${P1_WORK_PARENT:-/tmp}/p1-e2e.XXXXXX")
 PIDS=()
 
 cleanup() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "fuzz_support.h"
 #include "http/cookies.h"
 #include "http/limits.h"
@@ -72,7 +73,7 @@ void CheckParsedCookie(const Cookie& cookie, const CookieOrigin& origin, std::st
   if (HoldsControl(cookie.name) || HoldsControl(cookie.value)) {
     Fail("a cookie with a control character");
   }
-  if (http::ToLower(cookie.domain) != cookie.domain) Fail("a domain not in lower case");
+  if (AsciiLower(cookie.domain) != cookie.domain) Fail("a domain not in lower case");
   if (cookie.path.empty() || cookie.path.front() != '/') Fail("a path not starting with /");
   if (!CookieDomainApplies(cookie.domain, cookie.hostOnly, origin.host)) {
     Fail("a cookie that does not apply to the host that set it");

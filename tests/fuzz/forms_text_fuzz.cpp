@@ -19,8 +19,11 @@
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
 #include "fuzz_support.h"
+#include "lead_bytes.h"
 
 namespace {
+
+using testsupport::IsShiftJisLeadByte;
 
 using fuzzsupport::Fail;
 

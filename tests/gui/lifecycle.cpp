@@ -61,7 +61,7 @@ int RunScenario(const QByteArray& scenario) {
       QTimer::singleShot(0, [] { Form1->Close(); });
     } else if (scenario == "end-request-with-box-open") {
       QTimer::singleShot(0, [] {
-        DispatchEvent(nullptr, [] {
+        DispatchEvent([] {
           WhenModalOpens([](QWidget*) { Say("box open"); });
           ShowMessageBox("Dziala");
           Say("box closed");

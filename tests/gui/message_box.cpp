@@ -354,7 +354,7 @@ class MessageBoxTest : public QObject {
         box->accept();
       });
       ModalWatchdog watchdog;
-      DispatchEvent(nullptr, c.thrower);
+      DispatchEvent(c.thrower);
       QCOMPARE(title, c.title);
       QVERIFY2(text.startsWith(c.textStart), qPrintable(text));
       QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), second, 3000);

@@ -1,22 +1,23 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "forms/backend.h"
 #include "forms/title.h"
 #include "forms/win32/form.h"
 #include "forms/win32/taskbar_window.h"
 
-struct TApplication::Peer {
-  HICON icon = nullptr;
-};
+// Nothing to keep: the application's window is the taskbar window (taskbar_window.h).
+struct TApplication::Peer {};
 
 TApplication::Peer* MakePeer(TApplication& owner) {
   auto peer = std::make_unique<TApplication::Peer>();
-  peer->icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-  CreateTaskbarWindow(ApplicationTitle(), peer->icon,
-                      {[&owner] {
-                         if (owner.MainForm() != nullptr) owner.MainForm()->Close();
-                       },
-                       [&owner] { owner.EndNow(); }});
+  TaskbarRequests requests;
+  requests.close = [&owner] {
+    if (owner.MainForm() != nullptr) owner.MainForm()->Close();
+  };
+  requests.endSession = [&owner] { owner.EndNow(); };
+  CreateTaskbarWindow(ApplicationTitle(), std::move(requests));
   return peer.release();
 }
 

@@ -8,6 +8,7 @@
 #include "forms/backend.h"
 #include "forms/rules/keys.h"
 #include "forms/rules/layout.h"
+#include "forms/win32/program_icon.h"
 #include "forms/win32/taskbar_window.h"
 #include "forms/win32/window_class.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "forms/win32/program_icon.h"
 #include "forms/win32/window_class.h"
 
 namespace {
@@ -115,9 +116,9 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void CreateTaskbarWindow(const std::string& title, HICON icon, TaskbarRequests requests) {
+void CreateTaskbarWindow(const std::string& title, TaskbarRequests requests) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  RegisterWindowClass(kApplicationClass, TaskbarWindowProc, nullptr, icon);
+  RegisterWindowClass(kApplicationClass, TaskbarWindowProc);
   g_taskbarWindow =
       CreateWindowExA(0, kApplicationClass, title.c_str(),
                       WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,

@@ -28,8 +28,8 @@ struct TaskbarRequests {
 };
 
 // Creates the taskbar window: the title as its text, no size, at the centre of
-// the screen, with the icon (if any). Throws Exception when it cannot.
-void CreateTaskbarWindow(const std::string& title, HICON icon, TaskbarRequests requests);
+// the screen, with the program icon. Throws Exception when it cannot.
+void CreateTaskbarWindow(const std::string& title, TaskbarRequests requests);
 void DestroyTaskbarWindow();
 
 // The taskbar window; null before it is created and after it is destroyed.

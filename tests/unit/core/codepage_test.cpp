@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include "lead_bytes.h"
+
 namespace {
+
+using testsupport::IsChineseKoreanLeadByte;
+using testsupport::IsShiftJisLeadByte;
 
 constexpr auto npos = std::string_view::npos;
 

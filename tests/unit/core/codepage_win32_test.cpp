@@ -2,8 +2,12 @@
 #include <windows.h>
 
 #include "core/codepage.h"
+#include "lead_bytes.h"
 
 namespace {
+
+using testsupport::IsChineseKoreanLeadByte;
+using testsupport::IsShiftJisLeadByte;
 
 // The lead-byte rules that the tests on Linux rely on are the system's own.
 TEST(CodePageWin32, LeadBytesAgreeWithTheSystem) {

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "lead_bytes.h"
+
 namespace {
+
+using testsupport::IsShiftJisLeadByte;
 
 struct Case {
   const char* path;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/codepage.h"
+#include "lead_bytes.h"
 
 namespace {
+
+using testsupport::IsShiftJisLeadByte;
 
 struct TitleCase {
   const char* path;

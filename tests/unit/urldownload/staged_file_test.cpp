@@ -13,11 +13,14 @@
 #include <string>
 
 #include "core/path.h"
+#include "lead_bytes.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::IsShiftJisLeadByte;
 
 TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
   struct Case {
