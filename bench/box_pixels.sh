@@ -62,12 +62,17 @@ for case in "metoda1 53" "metoda2 141" "stop-server" "error 141"; do
     stop_server
     continue
   fi
-  click_at "$WID" "$x" 20
-  box=$(wait_window '^Project1$') || fail "no box for $name"
-  shoot "$name" "$([ -z "$windows" ] && echo "$box")"
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers Return
-  wait_no_window '^Project1$'
+  if [ -n "$windows" ]; then
+    # The hidden taskbar window carries the caption too: ask Windows for the box.
+    click_button "$x" 20
+    shoot "$name"
+    close_box_with Return
+  else
+    click_at "$WID" "$x" 20
+    box=$(wait_window '^Project1$') || fail "no box for $name"
+    shoot "$name" "$box"
+    close_box "$box"
+  fi
 done
 close_program
 echo "saved in $OUT"
