@@ -34,12 +34,14 @@ other_windows() {
 }
 
 # Checks what a screen reader finds in the open message box through MSAA: the box
-# named by its caption, and below it the text $1 and the OK button (wine gives no
-# roles of window objects, so names only); $2 names the box in a failure.
+# named by its caption, a dialog, and below it the text $1 and the OK button (wine
+# gives no roles of the controls' window objects, so names only there); $2 names the
+# box in a failure.
 expect_accessible() {
   local found
   found=$(probe accessible Project1)
   [ "$found" = "Project1"$'\n'"  $1"$'\n'"  OK" ] || fail "$2 as a screen reader finds it: $found"
+  [ "$(probe role Project1)" = 18 ] || fail "$2 is not a dialog to a screen reader: $(probe role Project1)"
 }
 
 # nginx marks its replies cacheable for a day, so that the Metoda 1 click after the

@@ -35,6 +35,8 @@
 //                                      name of the window's client object, then of
 //                                      each accessible object below it, one a line,
 //                                      indented by depth
+//   p1probe role <title>               the MSAA role of the window's client object,
+//                                      a number (18: a dialog)
 
 #include <windows.h>
 // after windows.h
@@ -286,6 +288,25 @@ int Accessible(HWND window) {
   return 0;
 }
 
+int Role(HWND window) {
+  CoInitialize(nullptr);
+  int status = 1;
+  if (IAccessible* client = ClientObject(window)) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    if (SUCCEEDED(client->get_accRole(self, &role)) && role.vt == VT_I4) {
+      std::printf("%ld\n", role.lVal);
+      status = 0;
+    }
+    VariantClear(&role);
+    client->Release();
+  }
+  CoUninitialize();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +368,7 @@ int main(int argc, char** argv) {
   if (command == "layout" && argc > 3) return Layout(window, argv[3]);
   if (command == "memory") return Memory(window);
   if (command == "accessible") return Accessible(window);
+  if (command == "role") return Role(window);
   if (command == "focus") {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

@@ -10,6 +10,7 @@
 #include "forms/errors.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
+#include "forms/win32/accessible_dialog.h"
 #include "forms/win32/taskbar_window.h"
 #include "forms/win32/window_class.h"
 
@@ -173,6 +174,9 @@ LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARA
       SelectObject(item->hDC, previous);
       return TRUE;
     }
+    case WM_GETOBJECT:
+      if (const LRESULT object = AnswerDialogObject(window, wParam, lParam)) return object;
+      break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) form->closed = true;
       return 0;
@@ -239,6 +243,7 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
   HWND owner = GetActiveWindow();
   if (owner == nullptr) owner = TaskbarWindow();
   ModalScope scope;
+  const AccessibleObjectsScope accessible;
   form.hwnd = CreateWindowExA(kExStyle, kMessageFormClass, form.caption.c_str(), kStyle, corner.x,
                               corner.y, boxSize.width, boxSize.height, owner, nullptr,
                               GetModuleHandleA(nullptr), &form);
