@@ -7,7 +7,7 @@
 set -euo pipefail
 objdump=$1
 shift
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|urlmon|wininet|ws2_32|msvcrt|comctl32|comdlg32|uuid|rpcrt4|shlwapi|api-ms-win-.*)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|oleacc|urlmon|wininet|ws2_32|msvcrt|comctl32|comdlg32|uuid|rpcrt4|shlwapi|api-ms-win-.*)\.dll$'
 status=0
 for exe in "$@"; do
   dlls=$("$objdump" -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')

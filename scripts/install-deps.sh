@@ -14,6 +14,8 @@ packages=(
   # tests: a real web server, a proxy, a virtual screen, a window manager and X
   # tools, network namespaces
   nginx-light squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  # tests: what a screen reader finds, through a session bus and the accessibility bus
+  dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
   # tests of the release scripts: signing fixture programs made with mingw-w64
   osslsigncode openssl g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip unzip
   # tests: the system's proxy resolver with its GNOME module, its configuration-script

@@ -1,6 +1,7 @@
 // The main window built from its stored description: place, size, caption, font,
 // buttons, keyboard, scrolling, screen density, start state and error display.
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -249,6 +250,34 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(W(w.form)->windowHandle(), Qt::LeftButton, {}, centre2);
     QCOMPARE(w.clicks1, 1);
     QCOMPARE(w.clicks2, 1);
+  }
+
+  // A screen reader finds Form1 as a window named by its caption, and its two
+  // buttons, which it can press.
+  void readersFindTheWindowAndPressItsButtons() {
+    CountingWindow w;
+    QVERIFY(w.ShowAndActivate());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(W(w.form));
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form1"));
+    for (const char* caption : {"Metoda 1", "Metoda 2"}) {
+      QAccessibleInterface* button = nullptr;
+      QList<QAccessibleInterface*> pending{window};
+      while (!pending.isEmpty() && button == nullptr) {
+        QAccessibleInterface* node = pending.takeFirst();
+        if (node->role() == QAccessible::PushButton &&
+            node->text(QAccessible::Name) == QLatin1String(caption)) {
+          button = node;
+        }
+        for (int i = 0; i < node->childCount(); ++i) pending.append(node->child(i));
+      }
+      QVERIFY2(button != nullptr, caption);
+      button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    // The press is an animated click: it lands a moment later.
+    QTRY_COMPARE(w.clicks1, 1);
+    QTRY_COMPARE(w.clicks2, 1);
   }
 
   // The application object gives the program its icon, the picture MAINICON.

@@ -1,5 +1,6 @@
 // The message box and the error box: contents, keys, clipboard, layout, modality.
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -131,6 +132,45 @@ class MessageBoxTest : public QObject {
     QCOMPARE(afterShiftCtrlC, QStringLiteral("before"));
     QCOMPARE(afterCtrlC, SevenLines(QStringLiteral("gui_message_box"), QStringLiteral("Dziala")));
     QVERIFY(stillOpen);
+  }
+
+  // A screen reader finds an alert named by the caption, holding the text as it
+  // reads (a label whose name and text it is) and the "OK" button; the title bar
+  // carries no icon, though the program has one.
+  void readersFindTheTextAndTheButton_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("plain") << QByteArray("Dziala") << QStringLiteral("Dziala");
+    QTest::newRow("prefixes") << QByteArray("A&B && C") << QStringLiteral("AB & C");
+    QTest::newRow("lines, code page")
+        << QByteArray("HTTP/1.1 404\r\n\xB3") << QStringLiteral("HTTP/1.1 404\n\u00B3");
+  }
+  void readersFindTheTextAndTheButton() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, read);
+    MessageForm box(Application->Title(), text.toStdString());
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(alert != nullptr);
+    QCOMPARE(alert->role(), QAccessible::AlertMessage);
+    QCOMPARE(alert->text(QAccessible::Name), AnsiToQString(Application->Title()));
+    QString label, labelText, button;
+    for (int i = 0; i < alert->childCount(); ++i) {
+      QAccessibleInterface* child = alert->child(i);
+      if (child->role() == QAccessible::StaticText) {
+        label = child->text(QAccessible::Name);
+        QAccessibleTextInterface* textInterface = child->textInterface();
+        QVERIFY(textInterface != nullptr);
+        labelText = textInterface->text(0, textInterface->characterCount());
+      } else if (child->role() == QAccessible::PushButton) {
+        button = child->text(QAccessible::Name);
+      }
+    }
+    QCOMPARE(label, read);
+    QCOMPARE(labelText, read);
+    QCOMPARE(button, QStringLiteral("OK"));
+
+    QVERIFY(!QApplication::windowIcon().isNull());
+    for (int size : {16, 32, 48}) QVERIFY(box.windowIcon().pixmap(size).isNull());
   }
 
   void ampersandIsAPrefixOnScreenButKeptOnTheClipboard() {

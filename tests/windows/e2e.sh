@@ -33,6 +33,17 @@ other_windows() {
   done
 }
 
+# Checks what a screen reader finds in the open message box through MSAA: the box
+# named by its caption, a dialog, and below it the text $1 and the OK button (wine
+# gives no roles of the controls' window objects, so names only there); $2 names the
+# box in a failure.
+expect_accessible() {
+  local found
+  found=$(probe accessible Project1)
+  [ "$found" = "Project1"$'\n'"  $1"$'\n'"  OK" ] || fail "$2 as a screen reader finds it: $found"
+  [ "$(probe role Project1)" = 18 ] || fail "$2 is not a dialog to a screen reader: $(probe role Project1)"
+}
+
 # nginx marks its replies cacheable for a day, so that the Metoda 1 click after the
 # server has stopped shows that the download service asks the server every time (an
 # answer from its cache would say "Dziala").
@@ -60,6 +71,7 @@ probe layout Project1 Dziala >"$WORK/layout.txt" ||
   fail "message box layout: $(cat "$WORK/layout.txt")"
 snap windows-message-box
 [ "$(probe enabled Form1)" = 0 ] || fail "Form1 takes input while the box is open"
+expect_accessible Dziala "Metoda 1's box"
 expect_box_text Dziala "message box copy"
 close_box_with Return
 [ "$(probe enabled Form1)" = 1 ] || fail "Form1 is still disabled after the box closed"
@@ -68,6 +80,7 @@ cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
 
 # Metoda 2: the first 14 bytes of the test file.
 click_button 141 20
+expect_accessible "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")" "Metoda 2's box"
 expect_box_text "$(head -c 14 "$REPO_DIR/server/testy/metoda2.txt")" "Metoda 2's copy"
 close_box_with Escape
 

@@ -31,9 +31,16 @@
 //   p1probe state <title>              "maximised", "minimised" or "normal"
 //   p1probe syscommand <title> <what>  what its title-bar button does: maximise,
 //                                      minimise or restore
+//   p1probe accessible <title>         what a screen reader finds through MSAA: the
+//                                      name of the window's client object, then of
+//                                      each accessible object below it, one a line,
+//                                      indented by depth
+//   p1probe role <title>               the MSAA role of the window's client object,
+//                                      a number (18: a dialog)
 
 #include <windows.h>
 // after windows.h
+#include <oleacc.h>
 #include <psapi.h>
 
 #include <cstdio>
@@ -206,6 +213,100 @@ int Memory(HWND window) {
   return 0;
 }
 
+std::string Narrow(BSTR text) {
+  if (text == nullptr) return {};
+  const int length = SysStringLen(text);
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+IAccessible* ClientObject(HWND window) {
+  IAccessible* client = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&client)))) {
+    return nullptr;
+  }
+  return client;
+}
+
+// Prints the name of the accessible object (child 0 is the object itself, another
+// a simple element of it), then of the objects below it. A child window is entered
+// through its client object, whose name is what a reader says of the control.
+void PrintAccessible(IAccessible* object, long child, int depth) {
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = child;
+  BSTR name = nullptr;
+  const std::string shown = SUCCEEDED(object->get_accName(self, &name)) ? Narrow(name) : "";
+  SysFreeString(name);
+  std::printf("%s%s\n", std::string(static_cast<std::size_t>(depth) * 2, ' ').c_str(),
+              Escaped(shown).c_str());
+  if (child != CHILDID_SELF || depth >= 4) return;
+  HWND own = nullptr;
+  WindowFromAccessibleObject(object, &own);
+  long count = 0;
+  if (FAILED(object->get_accChildCount(&count)) || count <= 0) return;
+  VARIANT children[32];
+  long got = 0;
+  if (FAILED(AccessibleChildren(object, 0, count < 32 ? count : 32, children, &got))) return;
+  for (long i = 0; i < got; ++i) {
+    if (children[i].vt == VT_DISPATCH && children[i].pdispVal != nullptr) {
+      IAccessible* below = nullptr;
+      if (SUCCEEDED(children[i].pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                         reinterpret_cast<void**>(&below)))) {
+        HWND window = nullptr;
+        IAccessible* client = nullptr;
+        if (SUCCEEDED(WindowFromAccessibleObject(below, &window)) && window != nullptr &&
+            window != own) {
+          client = ClientObject(window);
+        }
+        PrintAccessible(client != nullptr ? client : below, CHILDID_SELF, depth + 1);
+        if (client != nullptr) client->Release();
+        below->Release();
+      }
+    } else if (children[i].vt == VT_I4) {
+      PrintAccessible(object, children[i].lVal, depth + 1);
+    }
+    VariantClear(&children[i]);
+  }
+}
+
+int Accessible(HWND window) {
+  CoInitialize(nullptr);
+  IAccessible* client = ClientObject(window);
+  if (client == nullptr) {
+    std::fprintf(stderr, "no accessible object\n");
+    CoUninitialize();
+    return 1;
+  }
+  PrintAccessible(client, CHILDID_SELF, 0);
+  client->Release();
+  CoUninitialize();
+  return 0;
+}
+
+int Role(HWND window) {
+  CoInitialize(nullptr);
+  int status = 1;
+  if (IAccessible* client = ClientObject(window)) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    if (SUCCEEDED(client->get_accRole(self, &role)) && role.vt == VT_I4) {
+      std::printf("%ld\n", role.lVal);
+      status = 0;
+    }
+    VariantClear(&role);
+    client->Release();
+  }
+  CoUninitialize();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +367,8 @@ int main(int argc, char** argv) {
   }
   if (command == "layout" && argc > 3) return Layout(window, argv[3]);
   if (command == "memory") return Memory(window);
+  if (command == "accessible") return Accessible(window);
+  if (command == "role") return Role(window);
   if (command == "focus") {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

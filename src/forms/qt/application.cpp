@@ -11,6 +11,7 @@
 #include "core/system.h"
 #include "forms/backend.h"
 #include "forms/errors.h"
+#include "forms/qt/accessibility.h"
 #include "forms/qt/text.h"
 #include "forms/rules/text.h"
 #include "forms/title.h"
@@ -81,6 +82,7 @@ TApplication::Peer* MakePeer(TApplication& owner) {
     peer->ownQApplication = std::make_unique<QApplication>(g_argc, g_argv);
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  InstallAccessibility();
   QApplication::setWindowIcon(ProgramIcon());
 
   const int fd = TerminationRequestDescriptor();

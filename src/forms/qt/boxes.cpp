@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -22,9 +25,22 @@ namespace {
 
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
+// An icon with no picture at any size. A window without an icon of its own shows
+// the program's; one with this icon shows none.
+class NoPicture : public QIconEngine {
+ public:
+  void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+  QIconEngine* clone() const override { return new NoPicture; }
+  QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return QPixmap(); }
+  QPixmap scaledPixmap(const QSize&, QIcon::Mode, QIcon::State, qreal) override {
+    return QPixmap();
+  }
+};
+
 }  // namespace
 
-MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+MessageText::MessageText(const QString& text, const QString& read, QWidget* parent)
+    : QWidget(parent), text_(text), read_(read) {}
 
 void MessageText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -41,6 +57,7 @@ MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
       caption_(std::move(caption)),
       text_(std::move(text)) {
   setWindowTitle(AnsiToQString(caption_));
+  setWindowIcon(QIcon(new NoPicture));  // no icon in the title bar
   const QFont font = MessageFont();
   setFont(font);
 
@@ -63,7 +80,7 @@ MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
   const MessageBoxLayout layout =
       LayOutMessageBox(spacing_, {textBlock.width(), textBlock.height()});
 
-  textLabel_ = new MessageText(shown, this);
+  textLabel_ = new MessageText(shown, AnsiToDisplayText(TextWithoutPrefixes(text_)), this);
   textLabel_->setGeometry(ToQRect(layout.textRect));
   okButton_ = new QPushButton(okCaption, this);
   okButton_->setGeometry(ToQRect(layout.buttonRect));
@@ -115,6 +132,10 @@ std::string ErrorBox::ClipboardContent() const { return OkBoxClipboardText(capti
 void ErrorBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
     event->accept();
+    // This box stands for the system's own message box, which copies what it can
+    // and says nothing when the clipboard cannot be opened; a failed copy here
+    // reported in another stop box would also stack a box on the one the user is
+    // reading, once per press.
     WriteClipboardText(AnsiToQString(ClipboardContent()));
     return;
   }
@@ -160,7 +181,7 @@ class ActivationTracker : public QObject {
 int RunModalBox(QDialog& box) {
   QPointer<QWidget> previousWindow = QApplication::activeWindow();
   QPointer<QWidget> previousFocus = QApplication::focusWidget();
-  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  CancelMouseCapture();
 
   box.setWindowModality(Qt::ApplicationModal);
   if (previousWindow != nullptr && previousWindow != &box) {

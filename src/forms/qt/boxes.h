@@ -22,6 +22,8 @@ class QWidget;
 
 // The text of a message box, drawn with the box's rules: word wrap, tab stops, and
 // "&" as a prefix (hidden, the next character underlined, "&&" shows one "&").
+// Screen readers are given the text as it reads, without the prefixes (see
+// forms/qt/accessibility.h).
 class MessageText : public QWidget {
   Q_OBJECT
 
@@ -29,14 +31,17 @@ class MessageText : public QWidget {
   static constexpr int kDrawFlags =
       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
-  MessageText(const QString& text, QWidget* parent);
+  // text as drawn (prefixes and all), and as it reads.
+  MessageText(const QString& text, const QString& read, QWidget* parent);
   const QString& Text() const { return text_; }
+  const QString& ReadText() const { return read_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QString text_;
+  QString read_;
 };
 
 // The message box on Qt (see ShowMessageBox), built for one call.

@@ -87,6 +87,18 @@ std::string DeriveApplicationTitle(std::string_view fileName, std::string_view p
   return title;
 }
 
+std::string TextWithoutPrefixes(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (++i == text.size()) break;
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
 std::string CaptionWithoutAccelerator(std::string_view caption) {
   std::string shown;
   shown.reserve(caption.size());

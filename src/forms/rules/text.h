@@ -54,6 +54,11 @@ inline constexpr char kOkCaption[] = "OK";
 std::string BoxClipboardText(std::string_view caption, std::string_view text,
                              const std::vector<std::string>& buttonCaptions);
 
+// What a message box's text reads as: the text as drawn, where an "&" is a prefix
+// that is not shown ("&&" shows one "&", a lone "&" at the end nothing). A screen
+// reader is given this, not the text with its prefixes.
+std::string TextWithoutPrefixes(std::string_view text);
+
 // ---- A button's caption ----------------------------------------------------------
 
 // A button's caption has no keyboard accelerator: an "&" in it shows as itself.

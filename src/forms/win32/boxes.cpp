@@ -10,6 +10,7 @@
 #include "forms/errors.h"
 #include "forms/rules/layout.h"
 #include "forms/rules/text.h"
+#include "forms/win32/accessible_dialog.h"
 #include "forms/win32/taskbar_window.h"
 #include "forms/win32/window_class.h"
 
@@ -109,8 +110,8 @@ struct MessageForm {
   std::string text;  // up to its first zero byte
   HFONT font = nullptr;
   bool ownFont = false;
-  RECT textRect{};
   HWND hwnd = nullptr;
+  HWND textLabel = nullptr;
   HWND okButton = nullptr;
   bool closed = false;
 
@@ -160,18 +161,22 @@ LRESULT CALLBACK MessageFormProc(HWND window, UINT message, WPARAM wParam, LPARA
   auto* form = reinterpret_cast<MessageForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (form == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      const HDC dc = BeginPaint(window, &paint);
-      const HGDIOBJ previous = SelectObject(dc, form->font);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      RECT r = form->textRect;
-      DrawTextA(dc, form->text.c_str(), static_cast<int>(form->text.size()), &r, kTextFlags);
-      SelectObject(dc, previous);
-      EndPaint(window, &paint);
-      return 0;
+    case WM_DRAWITEM: {
+      // The text, drawn by the box into its label.
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->hwndItem != form->textLabel) break;
+      RECT r = item->rcItem;
+      FillRect(item->hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+      const HGDIOBJ previous = SelectObject(item->hDC, form->font);
+      SetBkMode(item->hDC, TRANSPARENT);
+      SetTextColor(item->hDC, GetSysColor(COLOR_WINDOWTEXT));
+      DrawTextA(item->hDC, form->text.c_str(), static_cast<int>(form->text.size()), &r, kTextFlags);
+      SelectObject(item->hDC, previous);
+      return TRUE;
     }
+    case WM_GETOBJECT:
+      if (const LRESULT object = AnswerDialogObject(window, wParam, lParam)) return object;
+      break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) form->closed = true;
       return 0;
@@ -225,8 +230,6 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
   form.text = text;
   form.font = MessageFont(form.ownFont);
   const MessageBoxLayout layout = Measure(form);
-  form.textRect = {layout.textRect.x, layout.textRect.y, layout.textRect.Right(),
-                   layout.textRect.Bottom()};
 
   RECT outer{0, 0, layout.clientSize.width, layout.clientSize.height};
   AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
@@ -240,11 +243,21 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
   HWND owner = GetActiveWindow();
   if (owner == nullptr) owner = TaskbarWindow();
   ModalScope scope;
+  const AccessibleObjectsScope accessible;
   form.hwnd = CreateWindowExA(kExStyle, kMessageFormClass, form.caption.c_str(), kStyle, corner.x,
                               corner.y, boxSize.width, boxSize.height, owner, nullptr,
                               GetModuleHandleA(nullptr), &form);
   if (form.hwnd == nullptr) throw Exception("Error creating window TMessageForm");
   const HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!form.text.empty()) {
+    // The text is a static control, so that screen readers find it in the box as
+    // they do in the system's message box: its window text is the text as it
+    // reads, and the box draws it (WM_DRAWITEM) as the layout measured it.
+    form.textLabel = CreateWindowExA(0, "STATIC", TextWithoutPrefixes(form.text).c_str(),
+                                     WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX,
+                                     layout.textRect.x, layout.textRect.y, layout.textRect.width,
+                                     layout.textRect.height, form.hwnd, nullptr, instance, nullptr);
+  }
   const Rect& b = layout.buttonRect;
   form.okButton = CreateWindowExA(
       0, "BUTTON", kOkCaption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.x, b.y,
@@ -254,6 +267,8 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
   ShowWindow(form.hwnd, SW_SHOWNORMAL);
   SetForegroundWindow(form.hwnd);
   SetFocus(form.okButton);
+  // A screen reader reads a box that starts as a dialog does: caption, text, button.
+  NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, form.hwnd, OBJID_WINDOW, CHILDID_SELF);
 
   bool activeWhenClosed = true;
   MSG message;
@@ -286,6 +301,7 @@ void ShowMessageForm(const std::string& caption, const std::string& text) {
   }
   scope.restoreActivation = activeWhenClosed;
   scope.EnableAgain();
+  NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, form.hwnd, OBJID_WINDOW, CHILDID_SELF);
   DestroyWindow(form.hwnd);
   form.hwnd = nullptr;
 }

@@ -126,6 +126,23 @@ TEST(ErrorText, ClipboardLayout) {
             divider + "T\r\n" + divider + "A&B\r\nC\r\n" + divider + "Yes   No   \r\n" + divider);
 }
 
+TEST(MessageText, ReadsAsDrawnWithoutItsPrefixes) {
+  struct Case {
+    const char* text;
+    const char* read;
+  } const cases[] = {
+      {"Dziala", "Dziala"},
+      {"&Dziala", "Dziala"},          // the prefix hides, the "D" is underlined
+      {"A&&B", "A&B"},                // two in a row show as one
+      {"A&&&B", "A&B"},               // one shown, then a prefix
+      {"end &", "end "},              // a lone one at the end shows nothing
+      {"Tom & Jerry", "Tom  Jerry"},  // the space after it is the underlined one
+      {"a\r\n&b\tc", "a\r\nb\tc"},    // line breaks and tabs kept
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextWithoutPrefixes(c.text), c.read) << c.text;
+}
+
 TEST(ButtonCaption, EveryAmpersandIsDoubledSoThatItShowsAsItself) {
   struct Case {
     const char* caption;
