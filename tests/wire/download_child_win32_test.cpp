@@ -451,13 +451,46 @@ TEST(DownloadChild, TheAnswerComesByTheDeadline) {
   }
 }
 
-// abort() in the child, in a program with windows, shows no box of the C runtime's:
-// the child ends at once as a failure.
+BOOL CALLBACK AddOthersDialog(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char type[64] = {};
+  GetClassNameA(window, type, sizeof type);
+  if (process != GetCurrentProcessId() && std::string(type) == "#32770") {
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    reinterpret_cast<std::vector<std::string>*>(found)->push_back(title);
+  }
+  return TRUE;
+}
+
+// abort() in the child, in a program with windows, shows no box of the C runtime's
+// (not even one hidden by the child's start, which would hold the download until its
+// bound): the child ends at once as a failure. The tests under wine run without a
+// display, where no box can open: only Windows shows that part
+// (docs/windows-checklist.md).
 TEST(DownloadChild, AnAbortInTheChildFailsAtOnceWithoutAWindow) {
   TempDir tmp("download_child_abort");
   ASSERT_FALSE(tmp.Path().empty());
   ScriptedServer server({{ReadRequest(), Send(OkReply("never asked")), Close()}});
-  const auto windowsBefore = OthersWindows();
+  std::vector<std::string> before;
+  EnumWindows(AddOthersDialog, reinterpret_cast<LPARAM>(&before));
+  // The dialogs of other processes, visible or not, while the download runs.
+  std::atomic<bool> running{true};
+  std::vector<std::string> boxes;
+  std::thread watcher([&] {
+    while (running) {
+      std::vector<std::string> now;
+      EnumWindows(AddOthersDialog, reinterpret_cast<LPARAM>(&now));
+      for (const std::string& title : now) {
+        if (std::find(before.begin(), before.end(), title) == before.end() &&
+            std::find(boxes.begin(), boxes.end(), title) == boxes.end()) {
+          boxes.push_back(title);
+        }
+      }
+      Sleep(10);
+    }
+  });
   long status = urldownload::kOk;
   {
     const ScopedVariable fault("P1_TEST_CHILD_FAULT", "abort");
@@ -465,8 +498,10 @@ TEST(DownloadChild, AnAbortInTheChildFailsAtOnceWithoutAWindow) {
                                          (tmp.Path() / "metoda1.txt").string().c_str(),
                                          {.transferTimeoutMs = 60000});
   }
+  running = false;
+  watcher.join();
   EXPECT_EQ(status, urldownload::kFail);
-  EXPECT_EQ(OthersWindows(), windowsBefore);
+  EXPECT_TRUE(boxes.empty()) << "a box: " << boxes.front();
   EXPECT_EQ(ChildProcesses(), 0);
 }
 
