@@ -1,6 +1,6 @@
-#include "core/compare.h"
-
 #include <windows.h>
+
+#include "core/compare.h"
 
 bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),

@@ -178,8 +178,9 @@ class CacheLock {
                             &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
       std::wstring name = std::wstring(L"Local\\P1-urldownload-") + sid + L"-";
-      for (int shift = 60; shift >= 0; shift -= 4)
+      for (int shift = 60; shift >= 0; shift -= 4) {
         name += L"0123456789abcdef"[(hash >> shift) & 15];
+      }
       mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
       LocalFree(sid);
     }
@@ -231,6 +232,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   long status = kOk;
   ChildProcess child;
   if (!child.Start(AnsiToWide(url), WidePath(path), watch.Deadline())) return kFail;
+  watch.ChildStarted(Clock::now());
   Clock::time_point lastSearch{};
   unsigned long long lastWritten = 0;
   for (;;) {

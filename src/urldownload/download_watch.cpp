@@ -3,8 +3,8 @@
 namespace urldownload {
 
 DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)
-    : start_(start),
-      deadline_(start + std::chrono::milliseconds(limits.transferTimeoutMs)),
+    : deadline_(start + std::chrono::milliseconds(limits.transferTimeoutMs)),
+      childStart_(start),
       noProgressLimit_(std::chrono::milliseconds(limits.noProgressMs)),
       memoryLimit_(limits.memoryGrowthBytes),
       lastProgress_(start) {}
@@ -25,7 +25,7 @@ void DownloadWatch::Written(Clock::time_point now, unsigned long long bytes) {
 long DownloadWatch::Verdict(Clock::time_point now, unsigned long long memory) const {
   if (MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) return kOutOfMemory;
   if (now >= deadline_) return kConnectionTimeout;
-  if (!reported_) return now - start_ > kStartAllowance ? kConnectionTimeout : kOk;
+  if (!reported_) return now - childStart_ > kStartAllowance ? kConnectionTimeout : kOk;
   if (now - lastProgress_ > noProgressLimit_) return kConnectionTimeout;
   return kOk;
 }

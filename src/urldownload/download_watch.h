@@ -21,7 +21,7 @@ constexpr bool MemoryGrewPastLimit(unsigned long long atStart, unsigned long lon
 class DownloadWatch {
  public:
   using Clock = std::chrono::steady_clock;
-  // How long the child may take to start the service and report it.
+  // How long the child may take from its start to start the service and report it.
   static constexpr std::chrono::seconds kStartAllowance{10};
   // What the program may take past the deadline to end the child and clean up after
   // it, so that the answer comes by the deadline plus this; clean-up that does not
@@ -36,6 +36,10 @@ class DownloadWatch {
   // When the download ends at the latest: limits.transferTimeoutMs after the start.
   Clock::time_point Deadline() const { return deadline_; }
 
+  // The child was started at now (later than the press where the download waited
+  // for another's): its start allowance counts from here.
+  void ChildStarted(Clock::time_point now) { childStart_ = now; }
+
   // The child reported a step of the service at now, when its private memory was
   // memory bytes; requestSent when the step is the request going out. The memory
   // bound counts from the request (what the service took before is no part of the
@@ -47,13 +51,13 @@ class DownloadWatch {
   // The status that ends the download at now, with the child's private memory at
   // memory bytes (0 when it could not be read), or kOk while it may go on: the memory
   // bound (kOutOfMemory), then the deadline, a child that has not reported within
-  // kStartAllowance of the start, or no progress for limits.noProgressMs (all
+  // kStartAllowance of its start, or no progress for limits.noProgressMs (all
   // kConnectionTimeout).
   long Verdict(Clock::time_point now, unsigned long long memory) const;
 
  private:
-  const Clock::time_point start_;
   const Clock::time_point deadline_;
+  Clock::time_point childStart_;
   const Clock::duration noProgressLimit_;
   const unsigned long long memoryLimit_;
   bool reported_ = false;

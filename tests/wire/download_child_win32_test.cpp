@@ -505,6 +505,38 @@ TEST(DownloadChild, AnAbortInTheChildFailsAtOnceWithoutAWindow) {
   EXPECT_EQ(ChildProcesses(), 0);
 }
 
+// Two downloads of the same URL at once (two copies of the program, here two
+// threads): the second waits for the first to end, its connection included, so
+// that neither takes the other's cache file for its own; each keeps its own
+// deadline.
+TEST(DownloadChild, TwoDownloadsOfTheSameUrlRunOneAfterTheOther) {
+  TempDir tmp("download_child_two");
+  ASSERT_FALSE(tmp.Path().empty());
+  ScriptedServer server(
+      {{ReadRequest(), HoldOpen(60000)}, {ReadRequest(), Send(OkReply("second")), Close()}});
+  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
+  long first = urldownload::kOk;
+  std::thread stalled([&] {
+    first = urldownload::DownloadToFile(url.c_str(), (tmp.Path() / "first.txt").string().c_str(),
+                                        {.transferTimeoutMs = 3000, .noProgressMs = 60000});
+  });
+  const auto started = Clock::now();
+  while (server.Connections().empty() && Clock::now() - started < std::chrono::seconds(60)) {
+    Sleep(20);
+  }
+  const long second = urldownload::DownloadToFile(
+      url.c_str(), (tmp.Path() / "second.txt").string().c_str(), {.transferTimeoutMs = 60000});
+  stalled.join();
+  EXPECT_EQ(first, urldownload::kConnectionTimeout);
+  EXPECT_EQ(second, urldownload::kOk);
+  EXPECT_EQ(ReadAll(tmp.Path() / "second.txt"), "second");
+  const auto connections = server.Connections();
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_NE(connections[0].clientClosedAt, 0u);
+  EXPECT_LT(connections[0].clientClosedAt, connections[1].arrivedAt)
+      << "the second download asked the server while the first still ran";
+}
+
 // A program that runs inside a job of someone else's (a launcher's, a scheduled
 // task's) still downloads, and still ends the child at the answer, whether that job
 // lets the child leave it for the program's own or not.

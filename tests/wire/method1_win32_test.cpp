@@ -44,9 +44,9 @@ long RunCopy(const fs::path& program, const std::string& url) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  const bool started = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr,
-                                      nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                      &startup, &info);
+  const bool started =
+      CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
   SetEnvironmentVariableA(kUrlVariable, nullptr);
   if (!started) return -1;
   if (WaitForSingleObject(info.hProcess, 100000) != WAIT_OBJECT_0) {

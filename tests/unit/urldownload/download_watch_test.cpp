@@ -55,6 +55,19 @@ TEST(DownloadWatch, ADeadlineBeforeTheStartAllowanceEndsASilentChild) {
   EXPECT_EQ(watch.Verdict(kStart + milliseconds(2000), 0), urldownload::kConnectionTimeout);
 }
 
+// A download that waited for another's before its child started: the child's start
+// allowance counts from its start, the deadline still from the press.
+TEST(DownloadWatch, TheStartAllowanceCountsFromTheChildsStart) {
+  DownloadWatch watch(kLimits, kStart);
+  watch.ChildStarted(kStart + milliseconds(15000));
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(19999), 0), urldownload::kOk);
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(20000), 0), urldownload::kConnectionTimeout);
+  DownloadWatch later(kLimits, kStart);
+  later.ChildStarted(kStart + milliseconds(5000));
+  EXPECT_EQ(later.Verdict(kStart + milliseconds(15000), 0), urldownload::kOk);
+  EXPECT_EQ(later.Verdict(kStart + milliseconds(15001), 0), urldownload::kConnectionTimeout);
+}
+
 TEST(DownloadWatch, MemoryCountsFromTheRequest) {
   DownloadWatch watch(kLimits, kStart);
   EXPECT_EQ(watch.Verdict(kStart, 1'000'000), urldownload::kOk) << "no baseline yet";
