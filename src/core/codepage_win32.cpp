@@ -27,3 +27,46 @@ std::string Utf8ToAnsi(std::string_view text) {
   }
   return ansi;
 }
+
+namespace {
+
+std::wstring ToWide(UINT codePage, std::string_view text) {
+  const int length = text.empty() ? 0
+                                  : MultiByteToWideChar(codePage, 0, text.data(),
+                                                        static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+  }
+  return wide;
+}
+
+// text in codePage; usedDefault, when given, tells whether a character had none there.
+std::string FromWide(UINT codePage, DWORD flags, std::wstring_view text, BOOL* usedDefault) {
+  const int length = text.empty() ? 0
+                                  : WideCharToMultiByte(codePage, flags, text.data(),
+                                                        static_cast<int>(text.size()), nullptr, 0,
+                                                        nullptr, usedDefault);
+  std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), bytes.data(),
+                        length, nullptr, usedDefault);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
+
+std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
+
+std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, 0, text, nullptr); }
+
+std::string WideToAnsiExactly(std::wstring_view text) {
+  BOOL usedDefault = FALSE;
+  std::string ansi = FromWide(CP_ACP, WC_NO_BEST_FIT_CHARS, text, &usedDefault);
+  if (usedDefault || AnsiToWide(ansi) != text) return {};
+  return ansi;
+}

@@ -33,3 +33,12 @@ PathParts SplitPath(std::string_view path, std::string_view delimiters,
 inline PathParts SplitSystemPath(std::string_view path) {
   return SplitPath(path, kPathDelimiters, IsSystemLeadByte);
 }
+
+#ifdef _WIN32
+// The folder part of a path in UTF-16, by the Windows delimiters: up to and including
+// the last of them, empty when there is none. UTF-16 has no lead bytes to pass over.
+inline std::wstring_view WideFolderOf(std::wstring_view path) {
+  const std::size_t end = path.find_last_of(L"\\:");
+  return end == std::wstring_view::npos ? std::wstring_view() : path.substr(0, end + 1);
+}
+#endif

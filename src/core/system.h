@@ -15,9 +15,15 @@
 #define P1_RETURN_ADDRESS() __builtin_return_address(0)
 
 // The full path of the running program's executable file, read anew on every
-// call, as the file system spells it (bytes, not converted); empty when the
-// system cannot tell.
+// call; empty when the system cannot tell. On Linux the bytes as the file system
+// holds them; on Windows converted to the ANSI code page, where a character the code
+// page lacks comes back as "?" or as a look-alike (ReadProgramPathWide has it whole).
 std::string ReadProgramPath();
+
+#ifdef _WIN32
+// The same path as Windows keeps it, in UTF-16.
+std::wstring ReadProgramPathWide();
+#endif
 
 // The same path in the program's ANSI code page.
 std::string ProgramPathInAnsi();

@@ -9,20 +9,30 @@ namespace {
 
 std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
 
-std::string ModulePath(HMODULE module) {
-  std::vector<char> buffer(MAX_PATH);
+// A module's full path, however long, in room that grows until the path fits (the
+// longest path Windows has is 32767 characters).
+template <typename Char, typename Read>
+std::basic_string<Char> GrowingModulePath(HMODULE module, Read read) {
+  std::vector<Char> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = read(module, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    if (buffer.size() >= 32768) return std::string(buffer.data(), n);
+    if (n < buffer.size() || buffer.size() >= 32768) return {buffer.data(), n};
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string ModulePath(HMODULE module) {
+  return GrowingModulePath<char>(module, GetModuleFileNameA);
 }
 
 }  // namespace
 
 std::string ReadProgramPath() { return ModulePath(nullptr); }
+
+std::wstring ReadProgramPathWide() {
+  return GrowingModulePath<wchar_t>(nullptr, GetModuleFileNameW);
+}
 
 std::string ProgramPathInAnsi() {
   // The name as the system reports it, with room for 256 characters, passed

@@ -3,16 +3,8 @@
 namespace urldownload {
 namespace {
 
-// Marks a request as one of this program's own, so that nothing else is taken for one.
-constexpr std::string_view kRequestMagic = "P1-download-request-1";
-
 void PutU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void PutString(std::string& out, std::string_view text) {
-  PutU32(out, static_cast<std::uint32_t>(text.size()));
-  out.append(text);
 }
 
 // Reads the fields of a payload in order; any read past its end fails them all.
@@ -26,13 +18,6 @@ class Fields {
       value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[i])) << (8 * i);
     }
     data_.remove_prefix(4);
-    return ok_;
-  }
-  bool String(std::string& value) {
-    std::uint32_t size = 0;
-    if (!U32(size) || data_.size() < size) return ok_ = false;
-    value.assign(data_.substr(0, size));
-    data_.remove_prefix(size);
     return ok_;
   }
   bool AllRead() const { return ok_ && data_.empty(); }
@@ -49,25 +34,6 @@ std::string EncodeRecord(ChildReport type, std::string_view payload) {
   PutU32(out, static_cast<std::uint32_t>(payload.size()));
   out.append(payload);
   return out;
-}
-
-std::string EncodeRequest(const ChildRequest& request) {
-  std::string out;
-  PutString(out, kRequestMagic);
-  PutString(out, request.url);
-  PutString(out, request.path);
-  return out;
-}
-
-std::optional<ChildRequest> DecodeRequest(std::string_view payload) {
-  Fields fields(payload);
-  std::string magic;
-  ChildRequest request;
-  if (!fields.String(magic) || magic != kRequestMagic) return std::nullopt;
-  fields.String(request.url);
-  fields.String(request.path);
-  if (!fields.AllRead()) return std::nullopt;
-  return request;
 }
 
 std::string EncodeWide(std::wstring_view text) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The records that a download's parent and its child process exchange over their
-// pipes on Windows: each is a type byte, a 32-bit little-endian payload length and
-// the payload, the same bytes for a 32- and a 64-bit program. Pure logic, apart from
-// the pipes themselves.
+// The records that a download's child process reports to its parent over a pipe on
+// Windows: each is a type byte, a 32-bit little-endian payload length and the
+// payload, the same bytes for a 32- and a 64-bit program. Pure logic, apart from the
+// pipe itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,26 +13,17 @@
 
 namespace urldownload {
 
-// What the parent asks of the child: one download.
-struct ChildRequest {
-  std::string url;
-  std::string path;  // the staged file the service writes
-};
-
 // What the child reports while the download runs; its exit code is the status.
 enum class ChildReport : char {
-  kRequest = 'Q',         // parent to child: EncodeRequest's payload
   kProgress = 'P',        // payload: the service's step (a BINDSTATUS value), 32 bits
   kCacheFile = 'C',       // payload: a file the service writes the download to (UTF-16)
   kRedirectTarget = 'R',  // payload: a redirect's target as the service reported it (UTF-16)
 };
 
-// The longest payload either side accepts; a longer one is a broken peer.
+// The longest payload the parent accepts; a longer one is a broken peer.
 inline constexpr std::uint32_t kMaxChildPayload = 1u << 20;
 
 std::string EncodeRecord(ChildReport type, std::string_view payload);
-std::string EncodeRequest(const ChildRequest& request);
-std::optional<ChildRequest> DecodeRequest(std::string_view payload);
 std::string EncodeWide(std::wstring_view text);
 std::wstring DecodeWide(std::string_view payload);
 std::string EncodeU32(std::uint32_t value);

@@ -2,21 +2,21 @@
 
 // after windows.h
 #include <psapi.h>
+#include <shellapi.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
+#include "core/system.h"
 #include "urldownload/url_download.h"
 
 namespace urldownload {
 namespace {
 
-// Room in each pipe: a request, and the reports of many looks.
+// Room in the report pipe: the reports of many looks.
 constexpr DWORD kPipeBytes = 64 * 1024;
-// How long ending a child may take before the parent stops waiting for it.
-constexpr DWORD kEndWaitMs = 10000;
 
 class OwnedHandle {
  public:
@@ -56,43 +56,37 @@ HANDLE ChildJob() {
   return job;
 }
 
-// The full path of the program's own executable, however long.
-std::wstring ProgramPath() {
-  std::wstring program(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-    if (length == 0) return {};
-    if (length < program.size()) {
-      program.resize(length);
-      return program;
+// One argument, quoted so that CommandLineToArgvW reads it back as it is: a run of
+// backslashes is doubled where a quote follows it, and a quote is escaped.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
     }
-    if (program.size() >= 32768) return {};
-    program.resize(program.size() * 2);
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
   }
+  quoted.append(backslashes * 2, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
 }
 
-std::vector<std::wstring> EnvironmentEntries() {
-  std::vector<std::wstring> entries;
-  if (wchar_t* strings = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-      entries.emplace_back(entry);
-    }
-    FreeEnvironmentStringsW(strings);
+std::wstring HandleText(HANDLE handle) {
+  return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+// The handle whose value text spells in decimal, or nullptr.
+HANDLE HandleFromText(const std::wstring& text) {
+  if (text.empty() || text.size() > 20 ||
+      text.find_first_not_of(L"0123456789") != std::wstring::npos) {
+    return nullptr;
   }
-  return entries;
-}
-
-// An entry's name: up to its first "=" after the first character (the system's
-// "=C:=C:\..." entries begin with one).
-std::wstring_view NameOf(std::wstring_view entry) {
-  const std::size_t equals = entry.find(L'=', 1);
-  return entry.substr(0, equals);
-}
-
-int CompareNames(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE);
+  return reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
 }
 
 // The list of the handles a child inherits: those given, and no other.
@@ -126,54 +120,75 @@ class InheritOnly {
 
 }  // namespace
 
-std::wstring EnvironmentBlockWith(std::vector<std::wstring> entries, const std::wstring& name,
-                                  const std::wstring& value) {
-  std::erase_if(entries, [&name](const std::wstring& entry) {
-    return CompareNames(NameOf(entry), name) == CSTR_EQUAL;
-  });
-  entries.push_back(name + L"=" + value);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const std::wstring& a, const std::wstring& b) {
-                     return CompareNames(NameOf(a), NameOf(b)) == CSTR_LESS_THAN;
-                   });
-  std::wstring block;
-  for (const std::wstring& entry : entries) {
-    block += entry;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
+DWORD MillisecondsUntil(std::chrono::steady_clock::time_point until) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
 }
 
-bool ChildProcess::Start(const ChildRequest& request) {
+std::wstring ChildCommandLine(const std::wstring& program, const ChildWork& work) {
+  // The program's own name is read up to its closing quote, with no escapes; a
+  // path holds no quote.
+  return L"\"" + program + L"\" " + kChildMarker + L" " + HandleText(work.reports) + L" " +
+         HandleText(work.parent) + L" " + Quoted(work.url) + L" " + Quoted(work.path);
+}
+
+ChildStart ReadChildCommandLine(const wchar_t* commandLine, ChildWork& work) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
+  if (arguments == nullptr) return ChildStart::kNone;
+  ChildStart start = ChildStart::kNone;
+  if (count >= 2 && std::wcscmp(arguments[1], kChildMarker) == 0) {
+    start = ChildStart::kBroken;
+    if (count == 6) {
+      work.reports = HandleFromText(arguments[2]);
+      work.parent = HandleFromText(arguments[3]);
+      work.url = arguments[4];
+      work.path = arguments[5];
+      if (work.reports != nullptr && work.parent != nullptr && !work.url.empty() &&
+          !work.path.empty()) {
+        start = ChildStart::kChild;
+      }
+    }
+  }
+  LocalFree(arguments);
+  return start;
+}
+
+bool ChildProcess::Start(const std::wstring& url, const std::wstring& path,
+                         Clock::time_point deadline) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  OwnedHandle requestRead, requestWrite, reportRead, reportWrite;
-  if (!CreatePipe(requestRead.Out(), requestWrite.Out(), &inheritable, kPipeBytes) ||
-      !CreatePipe(reportRead.Out(), reportWrite.Out(), &inheritable, kPipeBytes) ||
-      !SetHandleInformation(requestWrite.Get(), HANDLE_FLAG_INHERIT, 0) ||
-      !SetHandleInformation(reportRead.Get(), HANDLE_FLAG_INHERIT, 0)) {
+  OwnedHandle reportRead, reportWrite, parent;
+  if (!CreatePipe(reportRead.Out(), reportWrite.Out(), &inheritable, kPipeBytes) ||
+      !SetHandleInformation(reportRead.Get(), HANDLE_FLAG_INHERIT, 0) ||
+      !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), parent.Out(),
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
     return false;
   }
-  const std::wstring program = ProgramPath();
+  const std::wstring program = ReadProgramPathWide();
   if (program.empty()) return false;
-  std::wstring environment = EnvironmentBlockWith(
-      EnvironmentEntries(), kChildVariable,
-      std::to_wstring(reinterpret_cast<std::uintptr_t>(requestRead.Get())) + L"," +
-          std::to_wstring(reinterpret_cast<std::uintptr_t>(reportWrite.Get())));
-  const InheritOnly inherit(requestRead.Get(), reportWrite.Get());
+  const InheritOnly inherit(reportWrite.Get(), parent.Get());
   if (inherit.List() == nullptr) return false;
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_FORCEOFFFEEDBACK;
   startup.StartupInfo.wShowWindow = SW_HIDE;
   startup.lpAttributeList = inherit.List();
+  std::wstring commandLine =
+      ChildCommandLine(program, {reportWrite.Get(), parent.Get(), url, path});
 
   const auto create = [&](DWORD extraFlags, PROCESS_INFORMATION& info) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                              EXTENDED_STARTUPINFO_PRESENT | extraFlags,
-                          environment.data(), nullptr, &startup.StartupInfo, &info) != FALSE;
+    return CreateProcessW(
+               program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+               CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | extraFlags,
+               nullptr, nullptr, &startup.StartupInfo, &info) != FALSE;
+  };
+  const auto discard = [deadline](PROCESS_INFORMATION& info) {
+    TerminateProcess(info.hProcess, static_cast<UINT>(kFail));
+    WaitForSingleObject(info.hProcess, MillisecondsUntil(deadline));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    info = {};
   };
   const HANDLE job = ChildJob();
   PROCESS_INFORMATION info{};
@@ -181,32 +196,21 @@ bool ChildProcess::Start(const ChildRequest& request) {
   if (job != nullptr && !AssignProcessToJobObject(job, info.hProcess)) {
     // The parent runs in a job of its own that the child cannot leave for ours (a
     // system before Windows 8, or a job with limits on its windows): a child started
-    // outside the parent's job, where that job allows it, can join ours; else the
-    // child runs without it and is still ended before the download returns.
-    TerminateProcess(info.hProcess, 1);
-    WaitForSingleObject(info.hProcess, kEndWaitMs);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    info = {};
-    if (create(CREATE_BREAKAWAY_FROM_JOB, info)) {
-      AssignProcessToJobObject(job, info.hProcess);
-    } else if (!create(0, info)) {
-      return false;
+    // outside the parent's job, where that job allows it, can join ours. Where it
+    // cannot, the child starts again inside the parent's job, which at least holds
+    // it; it ends itself when the parent ends (download_child_win32.cpp), and the
+    // parent ends it before the download returns.
+    discard(info);
+    if (create(CREATE_BREAKAWAY_FROM_JOB, info) && !AssignProcessToJobObject(job, info.hProcess)) {
+      discard(info);
     }
+    if (info.hProcess == nullptr && !create(0, info)) return false;
   }
   process_ = info.hProcess;
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   reports_ = reportRead.Release();
-  requestRead.Reset();
-  reportWrite.Reset();
-  // The pipe has room for the whole request: the write does not wait for the child.
-  const std::string record = EncodeRecord(ChildReport::kRequest, EncodeRequest(request));
-  DWORD written = 0;
-  return record.size() < kPipeBytes &&
-         WriteFile(requestWrite.Get(), record.data(), static_cast<DWORD>(record.size()), &written,
-                   nullptr) &&
-         written == record.size();
+  return true;
 }
 
 void ChildProcess::ReadReports(RecordReader& reader) {
@@ -246,15 +250,18 @@ unsigned long long ChildProcess::PrivateMemory() const {
   return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
-void ChildProcess::End() {
-  if (process_ == nullptr) return;
-  if (!WaitEnded(0)) TerminateProcess(process_, static_cast<UINT>(kConnectionTimeout));
-  WaitEnded(kEndWaitMs);
+bool ChildProcess::End(Clock::time_point endBy) {
+  if (process_ == nullptr) return true;
+  if (WaitEnded(0)) return true;
+  TerminateProcess(process_, static_cast<UINT>(kConnectionTimeout));
+  return WaitEnded(MillisecondsUntil(endBy));
 }
 
 ChildProcess::~ChildProcess() {
-  End();
-  if (process_ != nullptr) CloseHandle(process_);
+  if (process_ != nullptr) {
+    TerminateProcess(process_, static_cast<UINT>(kConnectionTimeout));
+    CloseHandle(process_);
+  }
   if (reports_ != nullptr) CloseHandle(reports_);
 }
 

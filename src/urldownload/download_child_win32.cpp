@@ -1,19 +1,17 @@
 // The Windows download, the child's side (download_child.h): one call of the
 // system's URL download service on the main thread, its steps reported to the
 // parent, and the download's status as the exit code. The child has no bound of its
-// own: the parent watches it and ends it.
+// own: the parent watches it and ends it, and it ends itself when the parent ends.
 
 #include <urlmon.h>
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <cwchar>
 #include <exception>
-#include <optional>
 #include <string>
 
+#include "core/codepage.h"
 #include "urldownload/child_messages.h"
 #include "urldownload/child_process_win32.h"
 #include "urldownload/download_child.h"
@@ -25,16 +23,13 @@
 namespace urldownload {
 namespace {
 
-// How long a child waits for its parent's request.
-constexpr auto kRequestWait = std::chrono::seconds(10);
-
-std::atomic<bool> g_hookCalled{false};
+bool g_hookCalled = false;
 
 // Ends the child at once with status as its exit code: nothing to flush, and
 // whatever the service still does ends with the process.
 [[noreturn]] void EndChild(long status) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-  std::abort();  // not reached
+  std::_Exit(1);  // not reached
 }
 
 LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
@@ -43,54 +38,44 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
                : kFail);
 }
 
+void EndOnAbort(int) { EndChild(kFail); }
+
 // A fault in the child ends it with a failure status: no box of the system's or of
-// the C runtime's from a process without a window.
+// the C runtime's from a process without a window. The runtime's abort() and its
+// error messages show a box in a program with windows unless told to write to the
+// (absent) console; abort() then raises SIGABRT, which ends the child as a failure.
 void NoFaultBoxes() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(EndOnFault);
   std::set_terminate([] { EndChild(kFail); });
+  _set_error_mode(_OUT_TO_STDERR);
+  // Not in every version of the system's C runtime: where it is, no abort message.
+  using SetAbortBehavior = unsigned int(__cdecl*)(unsigned int, unsigned int);
+  if (const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll")) {
+    if (const auto set = reinterpret_cast<SetAbortBehavior>(
+            reinterpret_cast<void*>(GetProcAddress(runtime, "_set_abort_behavior")))) {
+      constexpr unsigned int kWriteAbortMessage = 1, kCallReportFault = 2;
+      set(0, kWriteAbortMessage | kCallReportFault);
+    }
+  }
+  std::signal(SIGABRT, EndOnAbort);
 }
 
-// The pipe handle named by text, or nullptr.
-HANDLE PipeNamed(const std::wstring& text) {
-  if (text.empty() || text.size() > 20 ||
-      text.find_first_not_of(L"0123456789") != std::wstring::npos) {
-    return nullptr;
-  }
-  const auto handle = reinterpret_cast<HANDLE>(
-      static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
-  if (handle == nullptr || GetFileType(handle) != FILE_TYPE_PIPE) return nullptr;
+// Ends the child when the parent ends, however it ends: a child outside the
+// program's job would otherwise notice only at its next report, and a stalled
+// connection reports nothing.
+DWORD WINAPI EndWithParent(void* parent) {
+  WaitForSingleObject(static_cast<HANDLE>(parent), INFINITE);
+  EndChild(kFail);
+}
+
+// Whether work's handles are a pipe and a running process, as the parent's are.
+bool HandlesUsable(const ChildWork& work) {
+  if (GetFileType(work.reports) != FILE_TYPE_PIPE || GetProcessId(work.parent) == 0) return false;
   // Not for any process this one may start.
-  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
-  return handle;
-}
-
-// The parent's request from pipe, waiting at most kRequestWait for it.
-std::optional<ChildRequest> ReadRequest(HANDLE pipe) {
-  const auto giveUpAt = std::chrono::steady_clock::now() + kRequestWait;
-  RecordReader reader;
-  ChildReport type{};
-  std::string payload;
-  while (!reader.Next(type, payload)) {
-    DWORD available = 0;
-    if (reader.Broken() || !PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) ||
-        std::chrono::steady_clock::now() > giveUpAt) {
-      return std::nullopt;
-    }
-    if (available == 0) {
-      Sleep(10);
-      continue;
-    }
-    char buffer[4096];
-    DWORD read = 0;
-    if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &read,
-                  nullptr)) {
-      return std::nullopt;
-    }
-    reader.Append(buffer, read);
-  }
-  if (type != ChildReport::kRequest) return std::nullopt;
-  return DecodeRequest(payload);
+  SetHandleInformation(work.reports, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(work.parent, HANDLE_FLAG_INHERIT, 0);
+  return true;
 }
 
 // Writes the records to the parent, each in one write: the system keeps the bytes of
@@ -126,7 +111,7 @@ class MultithreadedApartment {
   HRESULT result_;
 };
 
-long Download(const ChildRequest& request, const ReportPipe& reports) {
+long Download(const ChildWork& work, const ReportPipe& reports) {
   const MultithreadedApartment apartment;
   if (FAILED(apartment.Result())) return apartment.Result();
   DownloadCallback* callback =
@@ -139,10 +124,17 @@ long Download(const ChildRequest& request, const ReportPipe& reports) {
           reports.Write(EncodeRecord(ChildReport::kProgress, EncodeU32(statusCode)));
         }
       });
+  // The URL and the path in the ANSI code page where it spells them exactly, as the
+  // program holds them; a path it cannot spell (a folder of the program's that the
+  // code page has no letters for) goes to the service as it is.
+  const std::string url = WideToAnsiExactly(work.url);
+  const std::string path = WideToAnsiExactly(work.path);
   const HRESULT result =
-      URLDownloadToFileA(nullptr, request.url.c_str(), request.path.c_str(), 0, callback);
+      !url.empty() && !path.empty()
+          ? URLDownloadToFileA(nullptr, url.c_str(), path.c_str(), 0, callback)
+          : URLDownloadToFileW(nullptr, work.url.c_str(), work.path.c_str(), 0, callback);
   const long status = DownloadStatus(result, callback->ResponseCode(), callback->DeclaredLength(),
-                                     FileSize(Widened(request.path)));
+                                     FileSize(work.path));
   callback->Release();
   return status;
 }
@@ -153,32 +145,22 @@ bool ServiceReady() { return g_hookCalled; }
 
 void RunDownloadChildIfAsked(void (*beforeDownload)()) {
   g_hookCalled = true;
-  wchar_t marker[64];
-  SetLastError(ERROR_SUCCESS);  // a variable with an empty value leaves it alone
-  const DWORD length = GetEnvironmentVariableW(kChildVariable, marker, 64);
-  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return;
+  ChildWork work;
+  const ChildStart start = ReadChildCommandLine(GetCommandLineW(), work);
+  if (start == ChildStart::kNone) return;
   // From here on this process is a download's child: it ends when the download
   // does, and ends at once, with no window, when it cannot be one.
   NoFaultBoxes();
-  SetEnvironmentVariableW(kChildVariable, nullptr);  // not for the child's own children
-  if (length == 0 || length >= 64) EndChild(kFail);
-  const std::wstring pipes(marker, length);
-  const std::size_t comma = pipes.find(L',');
-  if (comma == std::wstring::npos) EndChild(kFail);
-  const HANDLE requestPipe = PipeNamed(pipes.substr(0, comma));
-  const HANDLE reportPipe = PipeNamed(pipes.substr(comma + 1));
-  if (requestPipe == nullptr || reportPipe == nullptr) EndChild(kFail);
-  // A request of this program's own, or the end: its parent is gone, or the pipes
-  // are someone else's.
-  const std::optional<ChildRequest> request = ReadRequest(requestPipe);
-  CloseHandle(requestPipe);
-  if (!request) EndChild(kFail);
+  if (start != ChildStart::kChild || !HandlesUsable(work)) EndChild(kFail);
+  const HANDLE watcher = CreateThread(nullptr, 0, EndWithParent, work.parent, 0, nullptr);
+  if (watcher == nullptr) EndChild(kFail);
+  CloseHandle(watcher);
 
   if (beforeDownload != nullptr) beforeDownload();
-  const ReportPipe reports(reportPipe);
+  const ReportPipe reports(work.reports);
   long status = kFail;
   try {
-    status = Download(*request, reports);
+    status = Download(work, reports);
   } catch (...) {
     status = kOutOfMemory;
   }

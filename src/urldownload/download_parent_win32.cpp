@@ -1,17 +1,59 @@
 // The Windows download, the parent's side: the system's service runs in a child
 // process (download_child_win32.cpp) that only downloads; the parent watches it in
 // one loop, ends it at the first bound it passes, and whatever the end removes what
-// the service kept in its cache.
+// the service kept in its cache. Every step counts against one deadline from the
+// press: the answer comes by the deadline plus DownloadWatch::kAnswerMargin.
+//
+// What the download with the Windows service does (url_download.h):
+// - The URL, redirects, proxies and the connect time-out are the service's and the
+//   system's settings. The service is asked to fetch from the server every time and
+//   to keep nothing in its cache, and whatever it kept there for the download is
+//   removed after every run, success or failure.
+// - The final reply's status (after the redirects the service follows) must be a
+//   success (2xx): anything else is a failure, even where the service reports
+//   success and writes the error page. So is a reply with no status and no byte,
+//   and a body shorter or longer than the length its reply declared.
+// - The download runs in a child process of the program's own executable
+//   (download_child.h) that makes the one call of the service and reports its steps.
+//   The program watches it and ends it before DownloadToFile returns, whatever the
+//   end, which closes the connection, frees the memory and stops the writes, and
+//   then removes what the service kept in its cache. One download at a time: the
+//   call blocks, and a second copy of the program of the same user waits for it.
+// - The program ends the download at the first of the bounds of download_watch.h:
+//   the deadline, limits.transferTimeoutMs from the press (the child's start
+//   included), no progress (no report of the service's steps and no byte more in its
+//   files) for limits.noProgressMs, a child that does not start the service in time
+//   (all three kConnectionTimeout), or the child's private memory grown more than
+//   memoryGrowthBytes past its size when the request went out (kOutOfMemory: the
+//   service keeps a header block in memory for as long as it lasts). Ending the
+//   child and the clean-up count against the deadline plus
+//   DownloadWatch::kAnswerMargin; what does not fit is left for a later run.
+// - It also stops the download (kMediumFull) before the free space of the
+//   destination's volume, or of the volume of a cache file of the download, would
+//   fall below its reserve (ReservedSpace in disk_reserve.h), looking at what the
+//   files hold every kLookIntervalMs; the destination's volume must also have room for the
+//   copy of the cache file the service makes at the end. A cache file counts from
+//   its first byte: the one the service names, and until it names one, a file of the
+//   name it gives the URL's copies not there at the press and created or written
+//   since (urlmon_cache.h; a service may name the file only at the end).
+// - The service shows no window: no credentials dialog (a 401 or 407 fails), no
+//   security question; nor does a fault in the child, which fails the download.
 
 #include <urlmon.h>
 #include <windows.h>
+// after windows.h
+#include <sddl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/codepage.h"
+#include "core/compare.h"
 #include "core/path.h"
 #include "urldownload/child_messages.h"
 #include "urldownload/child_process_win32.h"
@@ -35,24 +77,17 @@ constexpr DWORD kLookIntervalMs = 50;
 // How often the cache folder is searched for a file of the download that the
 // service has not named yet (a big cache takes a while to list).
 constexpr auto kCacheSearchInterval = std::chrono::milliseconds(200);
-// The least room the parent keeps above a volume's reserve between two looks.
-constexpr unsigned long long kLeastMargin = 4ull * 1024 * 1024;
-
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t end = path.find_last_of(L"\\/:");
-  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
-}
 
 // What the download has written so far, and where.
 class Files {
  public:
-  explicit Files(const std::string& stagedPath) : staged_(Widened(stagedPath)) {}
+  explicit Files(const std::string& stagedPath) : staged_(WidePath(stagedPath)) {}
 
   const std::vector<std::wstring>& Cache() const { return cache_; }
   // Adds a cache file of the download, once.
   void AddCacheFile(std::wstring file) {
     for (const std::wstring& known : cache_) {
-      if (SameFileName(known, file)) return;
+      if (EqualIgnoringCase(known, file)) return;
     }
     cache_.push_back(std::move(file));
   }
@@ -72,12 +107,12 @@ class Files {
   bool AllAboveReserve(unsigned long long margin) const {
     const unsigned long long toCopy = cachedBytes_ > stagedBytes_ ? cachedBytes_ - stagedBytes_ : 0;
     VolumeSpace space;
-    if (QueryVolumeSpace(FolderOf(staged_), space) == 0 &&
+    if (QueryVolumeSpace(std::wstring(WideFolderOf(staged_)), space) == 0 &&
         !FitsAboveReserve(space.available, space.total, margin + toCopy)) {
       return false;
     }
     for (const std::wstring& file : cache_) {
-      if (QueryVolumeSpace(FolderOf(file), space) == 0 &&
+      if (QueryVolumeSpace(std::wstring(WideFolderOf(file)), space) == 0 &&
           !FitsAboveReserve(space.available, space.total, margin)) {
         return false;
       }
@@ -121,64 +156,129 @@ bool TakeReports(RecordReader& reader, DownloadWatch& watch, const ChildProcess&
   return !reader.Broken();
 }
 
+// The user's lock on the service's cache for the downloads of one URL: two copies of
+// the program of the same user (which share the cache) download it one after the
+// other, so that one copy's search never takes the other's file for its own. Named
+// after the user and the URL (by a hash that is the same for the 32- and the 64-bit
+// program), in the session's namespace; where it cannot be made the download runs
+// without it.
+class CacheLock {
+ public:
+  explicit CacheLock(const char* url) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char* c = url; *c != '\0'; ++c) {
+      hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    }
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                            &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+      std::wstring name = std::wstring(L"Local\\P1-urldownload-") + sid + L"-";
+      for (int shift = 60; shift >= 0; shift -= 4) {
+        name += L"0123456789abcdef"[(hash >> shift) & 15];
+      }
+      mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+      LocalFree(sid);
+    }
+    CloseHandle(token);
+  }
+  ~CacheLock() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  CacheLock(const CacheLock&) = delete;
+  CacheLock& operator=(const CacheLock&) = delete;
+
+  // Takes the lock, waiting until `until` at most; true when it is held, or when
+  // there is none to take. A lock whose holder ended without giving it back is held.
+  bool Take(Clock::time_point until) {
+    if (mutex_ == nullptr) return true;
+    const DWORD waited = WaitForSingleObject(mutex_, MillisecondsUntil(until));
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    return held_;
+  }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
 }  // namespace
 
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
+  DownloadWatch watch(limits, Clock::now());
+  const Clock::time_point answerBy = watch.Deadline() + DownloadWatch::kAnswerMargin;
+  CacheLock lock(url);
+  if (!lock.Take(watch.Deadline())) return kConnectionTimeout;
   const std::string path = file.HandOver();
   FILETIME started;
   GetSystemTimeAsFileTime(&started);
+  // The files of the URL's name already in the cache are someone else's: neither
+  // their growth nor their removal is this download's.
+  const std::vector<std::wstring> earlier =
+      UnnamedCacheFiles(url, FILETIME{}, {}, watch.Deadline());
+  const auto knownFiles = [&earlier](const Files& files) {
+    std::vector<std::wstring> known = earlier;
+    known.insert(known.end(), files.Cache().begin(), files.Cache().end());
+    return known;
+  };
   Files files(path);
   std::vector<std::wstring> redirectTargets;
   RecordReader reader;
   long status = kOk;
-  {
-    ChildProcess child;
-    DownloadWatch watch(limits, Clock::now());
-    if (!child.Start({url, path})) return kFail;
-    Clock::time_point lastSearch{};
-    unsigned long long lastWritten = 0;
-    for (;;) {
-      const bool ended = child.WaitEnded(kLookIntervalMs);
-      // Once the child has ended, this read takes whatever it left in the pipe.
-      child.ReadReports(reader);
-      if (!TakeReports(reader, watch, child, files, redirectTargets)) {
-        status = kFail;
-        break;
-      }
-      if (ended) {
-        status = child.ExitStatus();
-        break;
-      }
-      const auto now = Clock::now();
-      if (files.Cache().empty() && now - lastSearch >= kCacheSearchInterval) {
-        lastSearch = now;
-        for (std::wstring& found : UnnamedCacheFiles(url, started, files.Cache())) {
-          files.AddCacheFile(std::move(found));
-        }
-      }
-      const unsigned long long written = files.Look();
-      watch.Written(now, written);
-      const unsigned long long growth = written > lastWritten ? written - lastWritten : 0;
-      lastWritten = written;
-      if (!files.AllAboveReserve(growth > kLeastMargin ? growth : kLeastMargin)) {
-        status = kMediumFull;
-        break;
-      }
-      status = watch.Verdict(now, child.PrivateMemory());
-      if (status != kOk) break;
-    }
-    child.End();
-    // The names the child reported after the last look.
+  ChildProcess child;
+  if (!child.Start(AnsiToWide(url), WidePath(path), watch.Deadline())) return kFail;
+  watch.ChildStarted(Clock::now());
+  Clock::time_point lastSearch{};
+  unsigned long long lastWritten = 0;
+  for (;;) {
+    const DWORD wait = std::min(kLookIntervalMs, MillisecondsUntil(watch.Deadline()));
+    const bool ended = child.WaitEnded(wait);
+    // Once the child has ended, this read takes whatever it left in the pipe.
     child.ReadReports(reader);
-    TakeReports(reader, watch, child, files, redirectTargets);
-  }  // the child is gone here, and its files are closed
-  // Files the service wrote but named to nobody before the child ended.
-  if (status != kOk) {
-    for (std::wstring& found : UnnamedCacheFiles(url, started, files.Cache())) {
+    if (!TakeReports(reader, watch, child, files, redirectTargets)) {
+      status = kFail;
+      break;
+    }
+    if (ended) {
+      status = child.ExitStatus();
+      break;
+    }
+    const auto now = Clock::now();
+    if (files.Cache().empty() && now - lastSearch >= kCacheSearchInterval) {
+      lastSearch = now;
+      for (std::wstring& found :
+           UnnamedCacheFiles(url, started, knownFiles(files), watch.Deadline())) {
+        files.AddCacheFile(std::move(found));
+      }
+    }
+    const unsigned long long written = files.Look();
+    watch.Written(now, written);
+    const unsigned long long growth = written > lastWritten ? written - lastWritten : 0;
+    lastWritten = written;
+    if (!files.AllAboveReserve(std::max<unsigned long long>(growth, kSpaceCheckBytes))) {
+      status = kMediumFull;
+      break;
+    }
+    status = watch.Verdict(Clock::now(), child.PrivateMemory());
+    if (status != kOk) break;
+  }
+  const bool gone = child.End(std::min(Clock::now() + DownloadWatch::kEndAllowance, answerBy));
+  // The names the child reported after the last look.
+  child.ReadReports(reader);
+  TakeReports(reader, watch, child, files, redirectTargets);
+  // Files the service wrote but named to nobody before the child ended. A child that
+  // is not gone yet still holds its files: they are left for the service.
+  if (status != kOk && gone) {
+    for (std::wstring& found : UnnamedCacheFiles(url, started, knownFiles(files), answerBy)) {
       files.AddCacheFile(std::move(found));
     }
   }
-  ForgetCachedCopies(url, redirectTargets, files.Cache());
+  ForgetCachedCopies(url, redirectTargets, files.Cache(), answerBy);
   return status;
 }
 

@@ -9,7 +9,9 @@ namespace urldownload {
 class StagedFile;
 struct Limits;
 
-// Sets the service up once per process; false when it cannot be used.
+// Whether the service can be used in this process: with libcurl, whether its one
+// set-up per process worked; on Windows, whether main called RunDownloadChildIfAsked
+// (download_child.h), without which no child could run the download.
 bool ServiceReady();
 
 // Runs the download of url into file, which it does not commit, within limits;

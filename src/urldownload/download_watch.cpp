@@ -3,8 +3,8 @@
 namespace urldownload {
 
 DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)
-    : start_(start),
-      overallLimit_(std::chrono::milliseconds(limits.transferTimeoutMs)),
+    : deadline_(start + std::chrono::milliseconds(limits.transferTimeoutMs)),
+      childStart_(start),
       noProgressLimit_(std::chrono::milliseconds(limits.noProgressMs)),
       memoryLimit_(limits.memoryGrowthBytes),
       lastProgress_(start) {}
@@ -12,7 +12,6 @@ DownloadWatch::DownloadWatch(const Limits& limits, Clock::time_point start)
 void DownloadWatch::Reported(Clock::time_point now, bool requestSent, unsigned long long memory) {
   if (!requestSent_ && (requestSent || !reported_)) memoryAtStart_ = memory;
   requestSent_ = requestSent_ || requestSent;
-  if (!reported_) firstReport_ = now;
   reported_ = true;
   lastProgress_ = now;
 }
@@ -25,9 +24,9 @@ void DownloadWatch::Written(Clock::time_point now, unsigned long long bytes) {
 
 long DownloadWatch::Verdict(Clock::time_point now, unsigned long long memory) const {
   if (MemoryGrewPastLimit(memoryAtStart_, memory, memoryLimit_)) return kOutOfMemory;
-  if (!reported_) return now - start_ > kStartAllowance ? kConnectionTimeout : kOk;
+  if (now >= deadline_) return kConnectionTimeout;
+  if (!reported_) return now - childStart_ > kStartAllowance ? kConnectionTimeout : kOk;
   if (now - lastProgress_ > noProgressLimit_) return kConnectionTimeout;
-  if (now - firstReport_ > overallLimit_) return kConnectionTimeout;
   return kOk;
 }
 

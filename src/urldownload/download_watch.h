@@ -21,11 +21,24 @@ constexpr bool MemoryGrewPastLimit(unsigned long long atStart, unsigned long lon
 class DownloadWatch {
  public:
   using Clock = std::chrono::steady_clock;
-  // How long the child may take to start the service and report it.
+  // How long the child may take from its start to start the service and report it.
   static constexpr std::chrono::seconds kStartAllowance{10};
+  // What the program may take past the deadline to end the child and clean up after
+  // it, so that the answer comes by the deadline plus this; clean-up that does not
+  // fit is left for the next run. Of it, ending the child may take kEndAllowance.
+  static constexpr std::chrono::seconds kAnswerMargin{5};
+  static constexpr std::chrono::seconds kEndAllowance{3};
 
-  // A download whose child process was started at start.
+  // A download that began at start, the press: every bound counts from there, the
+  // child's start included.
   DownloadWatch(const Limits& limits, Clock::time_point start);
+
+  // When the download ends at the latest: limits.transferTimeoutMs after the start.
+  Clock::time_point Deadline() const { return deadline_; }
+
+  // The child was started at now (later than the press where the download waited
+  // for another's): its start allowance counts from here.
+  void ChildStarted(Clock::time_point now) { childStart_ = now; }
 
   // The child reported a step of the service at now, when its private memory was
   // memory bytes; requestSent when the step is the request going out. The memory
@@ -37,19 +50,17 @@ class DownloadWatch {
   void Written(Clock::time_point now, unsigned long long bytes);
   // The status that ends the download at now, with the child's private memory at
   // memory bytes (0 when it could not be read), or kOk while it may go on: the memory
-  // bound (kOutOfMemory), then a child that has not reported within kStartAllowance,
-  // no progress for limits.noProgressMs, or the download past
-  // limits.transferTimeoutMs since the child's first report, the start of the
-  // service (kConnectionTimeout).
+  // bound (kOutOfMemory), then the deadline, a child that has not reported within
+  // kStartAllowance of its start, or no progress for limits.noProgressMs (all
+  // kConnectionTimeout).
   long Verdict(Clock::time_point now, unsigned long long memory) const;
 
  private:
-  const Clock::time_point start_;
-  const Clock::duration overallLimit_;
+  const Clock::time_point deadline_;
+  Clock::time_point childStart_;
   const Clock::duration noProgressLimit_;
   const unsigned long long memoryLimit_;
   bool reported_ = false;
-  Clock::time_point firstReport_;
   bool requestSent_ = false;
   unsigned long long memoryAtStart_ = 0;
   unsigned long long written_ = 0;

@@ -59,7 +59,7 @@ bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
 }
 
 void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olderThanSeconds) {
-  const PathParts parts = SplitSystemPath(destination);
+  const PathParts parts = SplitFilePath(destination);
   if (parts.name.empty()) return;
   const std::string folder(parts.folder);
   for (const FileAge& file : PlainFiles(folder)) {
@@ -70,7 +70,7 @@ void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olde
 }
 
 StagedFile::StagedFile(std::string destination)
-    : destination_(std::move(destination)), folder_(SplitSystemPath(destination_).folder) {
+    : destination_(std::move(destination)), folder_(SplitFilePath(destination_).folder) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryPath_ = TemporaryPathFor(destination_);
     error_ = CreateNewFile(temporaryPath_, handle_);

@@ -8,6 +8,7 @@
 #include "core/codepage.h"
 #include "core/path.h"
 #include "urldownload/disk_reserve.h"
+#include "urldownload/file_calls.h"
 
 namespace urldownload {
 
@@ -18,12 +19,10 @@ namespace urldownload {
 // so a failed download leaves neither debris nor a damaged destination.
 //
 // Write keeps the destination's volume above its reserve (disk_reserve.h): it looks
-// at the volume's free space once 4 MiB have been written or 200 ms have passed
-// since its last look, and refuses, as the system does on a full disk, a write that
-// would take the free space below the reserve.
+// at the volume's free space as often as SpaceBudget says, and refuses, as the system
+// does on a full disk, a write that would take the free space below the reserve.
 //
-// Error codes are the system's own (errno values, or Windows error codes); the
-// file calls themselves are in staged_file_posix.cpp and staged_file_win32.cpp.
+// Paths are as the file calls take them (file_calls.h), and so are the error codes.
 class StagedFile {
  public:
   // Creates the temporary file; Error() tells whether that worked.
@@ -55,26 +54,22 @@ class StagedFile {
   std::string folder_;  // the destination's, where the volume's space is read
   std::string temporaryPath_;
   SpaceBudget space_;
-  std::intptr_t handle_ = -1;
+  FileHandle handle_ = kNoFile;
   int error_ = 0;
 };
-
-// The download's status (url_download.h) for the system's error code of a failed file
-// operation.
-long StatusFromFileError(int error);
 
 // "<folder><delimiter>.<name>.<random>.part" for a destination
 // "<folder><delimiter><name>", the name cut, by whole characters, to a length any
 // file system accepts. The folder is the destination's, cut by the path rules of
-// delimiters and isLeadByte (by default the running system's).
+// delimiters and isLeadByte (by default those of the file calls' paths).
 std::string TemporaryPathFor(const std::string& destination,
                              std::string_view delimiters = kPathDelimiters,
-                             LeadBytePredicate isLeadByte = IsSystemLeadByte);
+                             LeadBytePredicate isLeadByte = NoLeadBytes);
 
 // Whether name is a temporary file name that TemporaryPathFor gives for a
 // destination named destinationName (its last part, without the folder).
 bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
-                        LeadBytePredicate isLeadByte = IsSystemLeadByte);
+                        LeadBytePredicate isLeadByte = NoLeadBytes);
 
 // A temporary file older than this is left over from a run that was ended from
 // outside (killed, a power cut): twice the longest a download may run, so the file

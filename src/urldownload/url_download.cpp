@@ -1,7 +1,14 @@
 #include "urldownload/url_download.h"
 
+#include <string>
+
 #include "urldownload/download_service.h"
+#include "urldownload/file_calls.h"
 #include "urldownload/staged_file.h"
+
+#ifdef _WIN32
+#include "core/codepage.h"
+#endif
 
 namespace urldownload {
 
@@ -19,12 +26,11 @@ long StatusFromHttpError(long responseCode) {
   }
 }
 
-long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
-  if (url == nullptr || *url == '\0' || fileName == nullptr || *fileName == '\0') {
-    return kInvalidArg;
-  }
-  if (!ServiceReady()) return kFail;
+namespace {
 
+// The download of url into fileName, a path of the file calls (file_calls.h).
+long Download(const char* url, const std::string& fileName, const Limits& limits) {
+  if (!ServiceReady()) return kFail;
   // What a run ended from outside left behind goes first.
   RemoveLeftoverTemporaries(fileName);
   StagedFile file(fileName);
@@ -34,5 +40,21 @@ long DownloadToFile(const char* url, const char* fileName, const Limits& limits)
   if (!file.Commit()) return StatusFromFileError(file.Error());
   return kOk;
 }
+
+bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
+
+}  // namespace
+
+long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
+  if (Empty(url) || Empty(fileName)) return kInvalidArg;
+  return Download(url, PathFromProgram(fileName), limits);
+}
+
+#ifdef _WIN32
+long DownloadToFile(const char* url, const wchar_t* fileName, const Limits& limits) {
+  if (Empty(url) || fileName == nullptr || *fileName == L'\0') return kInvalidArg;
+  return Download(url, WideToUtf8(fileName), limits);
+}
+#endif
 
 }  // namespace urldownload

@@ -1,8 +1,8 @@
 #pragma once
 
 // The URL download service: fetches the resource that a URL names into a file, in
-// one blocking call. On Windows it is the system's own service (URLDownloadToFileA
-// of urlmon) in a child process; elsewhere libcurl.
+// one blocking call. On Windows it is the system's own service (urlmon) in a child
+// process; elsewhere libcurl.
 
 namespace urldownload {
 
@@ -10,6 +10,7 @@ inline constexpr long kMaxRedirects = 10;
 inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
 inline constexpr long kLowSpeedTimeSeconds = 60;
+// The whole download: on Windows from the press, the child's start included.
 inline constexpr long kTransferTimeoutMs = 120000;
 // Half of the 64 MiB the program may take above idle under any server: on Windows
 // the download's process holds what it took until the program ends it, a look later.
@@ -25,70 +26,15 @@ struct Limits {
   long noProgressMs = kLowSpeedTimeSeconds * 1000;
 };
 
-// DownloadToFile(url, fileName, limits) returns when the download has ended. It
+// DownloadToFile(url, fileName, limits) returns when the download has ended (fileName
+// in the program's single-byte text: on Windows the ANSI code page). It
 // returns 0 exactly when the resource has been fetched and written to fileName,
-// and one of the negative status codes below on any failure.
+// and one of the negative status codes below on any failure. A reply status of 400
+// or more is a failure. Each system's service holds the download to limits: how, and
+// what else it fails, is beside its code (url_download_curl.cpp, on Windows
+// download_parent_win32.cpp).
 //
-// How a download runs with libcurl:
-// - The URL is handed to libcurl unchanged: no escaping, nothing added.
-// - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
-//   protocols applies to redirect targets (no file: URLs).
-// - A reply status of 400 or more is a failure, and nothing is written; so is a
-//   redirect status (3xx) that is not followed, for want of a usable Location.
-// - Connecting gives up after kConnectTimeoutSeconds; a transfer gives up once it
-//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds, and
-//   in any case once the whole download has run for kTransferTimeoutMs.
-// - Proxies: first the system's proxy resolver (libproxy, loaded at run time where
-//   it is installed: proxy_resolver_posix.h) is asked for the URL, in a child process
-//   that ends at the latest with the download's bound (proxy_lookup_posix.h); the
-//   look-up counts towards transferTimeoutMs, and a look-up that has not answered by
-//   then fails the download (kConnectionTimeout). It reads the desktop's settings: a
-//   manual proxy and its exceptions, a configuration script, automatic detection. Its
-//   answers are tried in order (proxy_answers.h), the next only when the one before
-//   could not be reached: a proxy carries the download whatever no_proxy says;
-//   direct://, no answer, or no resolver at all leave the proxy to libcurl's own
-//   reading of the environment variables http_proxy, https_proxy, all_proxy and
-//   no_proxy. The resolver is not asked again for a redirect's host: a proxy it named
-//   carries the redirects too, while libcurl applies the environment's variables to
-//   each host anew.
-// - The body goes to the file as it comes, and the download fails with kMediumFull
-//   before it would take the free space on fileName's volume below the reserve of
-//   disk_reserve.h, min(1 GiB, 10 % of the volume).
-//
-// With the Windows service:
-// - The URL, redirects, proxies and the connect time-out are the service's and the
-//   system's settings. The service is asked to fetch from the server every time and
-//   to keep nothing in its cache, and whatever it kept there for the download is
-//   removed after every run, success or failure.
-// - The final reply's status (after the redirects the service follows) must be a
-//   success (2xx): anything else is a failure, even where the service reports
-//   success and writes the error page. So is a reply with no status and no byte,
-//   and a body shorter or longer than the length its reply declared.
-// - The download runs in a child process of the program's own executable
-//   (download_child.h) that makes the one call of the service and reports its steps.
-//   The program watches it and ends it before DownloadToFile returns, whatever the
-//   end, which closes the connection, frees the memory and stops the writes, and
-//   then removes what the service kept in its cache. One download at a time: the
-//   call blocks.
-// - The program ends the download at the first of these bounds: no progress (no
-//   report of the service's steps and no byte more in its files) for
-//   limits.noProgressMs, the whole download past transferTimeoutMs from the start
-//   of the service, a child that does not start the service within 10 s (all three
-//   kConnectionTimeout), or the child's private memory grown more than
-//   memoryGrowthBytes past its size when the request went out (kOutOfMemory: the
-//   service keeps a header block in memory for as long as it lasts).
-// - It also stops the download (kMediumFull) before the free space of the
-//   destination's volume, or of the volume of a cache file of the download, would
-//   fall below its reserve (ReservedSpace in disk_reserve.h), looking at what the
-//   files hold every 50 ms; the destination's volume must also have room for the
-//   copy of the cache file the service makes at the end. A cache file counts from
-//   its first byte: the one the service names, and until it names one, a file of the
-//   name it gives the URL's copies created since the download began (urlmon_cache.h;
-//   a service may name the file only at the end).
-// - The service shows no window: no credentials dialog (a 401 or 407 fails), no
-//   security question; nor does a fault in the child, which fails the download.
-//
-// Both ways, the body goes to a new temporary file beside fileName (a hidden name
+// Every way, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the
 // umask), which is moved over fileName only when the whole download has
 // succeeded. After a failure the temporary file is removed and an earlier fileName
@@ -96,6 +42,12 @@ struct Limits {
 // outside left behind (older than kLeftoverAgeSeconds) are removed at the start of
 // the next run; no other file is touched.
 long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
+
+#ifdef _WIN32
+// The same with fileName in UTF-16, for a folder that the ANSI code page cannot
+// spell.
+long DownloadToFile(const char* url, const wchar_t* fileName, const Limits& limits = {});
+#endif
 
 // Status codes: 32-bit HRESULT values as the Windows URL download service reports
 // them, sign-extended into a long.

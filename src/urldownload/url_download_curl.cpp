@@ -1,3 +1,29 @@
+// The download with libcurl (url_download.h):
+// - The URL is handed to libcurl unchanged: no escaping, nothing added.
+// - Redirects are followed, at most kMaxRedirects of them; libcurl's default set of
+//   protocols applies to redirect targets (no file: URLs).
+// - A reply status of 400 or more is a failure, and nothing is written; so is a
+//   redirect status (3xx) that is not followed, for want of a usable Location.
+// - Connecting gives up after kConnectTimeoutSeconds; a transfer gives up once it
+//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds, and
+//   in any case once the whole download has run for kTransferTimeoutMs.
+// - Proxies: first the system's proxy resolver (libproxy, loaded at run time where
+//   it is installed: proxy_resolver_posix.h) is asked for the URL, in a child process
+//   that ends at the latest with the download's bound (proxy_lookup_posix.h); the
+//   look-up counts towards transferTimeoutMs, and a look-up that has not answered by
+//   then fails the download (kConnectionTimeout). It reads the desktop's settings: a
+//   manual proxy and its exceptions, a configuration script, automatic detection. Its
+//   answers are tried in order (proxy_answers.h), the next only when the one before
+//   could not be reached: a proxy carries the download whatever no_proxy says;
+//   direct://, no answer, or no resolver at all leave the proxy to libcurl's own
+//   reading of the environment variables http_proxy, https_proxy, all_proxy and
+//   no_proxy. The resolver is not asked again for a redirect's host: a proxy it named
+//   carries the redirects too, while libcurl applies the environment's variables to
+//   each host anew.
+// - The body goes to the file as it comes, and the download fails with kMediumFull
+//   before it would take the free space on fileName's volume below its reserve
+//   (ReservedSpace in disk_reserve.h).
+
 #include <curl/curl.h>
 
 #include <cerrno>

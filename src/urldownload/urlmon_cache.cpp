@@ -8,26 +8,18 @@
 #include <cwctype>
 #include <utility>
 
+#include "core/compare.h"
+
 namespace urldownload {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Folders below the cache folder that are searched (the service keeps its files one
 // level down, in folders of random names).
 constexpr int kSearchDepth = 2;
 // Files a search returns at most.
 constexpr std::size_t kMaxFound = 64;
-
-bool SameNoCase(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
-  return CompareStringOrdinal(a, aLength, b, bLength, TRUE) == CSTR_EQUAL;
-}
-
-}  // namespace
-
-bool SameFileName(const std::wstring& a, const std::wstring& b) {
-  return SameNoCase(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()));
-}
-
-namespace {
 
 // The URL's file name (its path's last part, without a query or a fragment), split
 // at its last dot: {"metoda1", ".txt"}. A URL is ASCII.
@@ -45,7 +37,7 @@ std::pair<std::wstring, std::wstring> NameAndExtension(const char* url) {
 bool IsCacheFileName(const std::wstring& file, const std::pair<std::wstring, std::wstring>& url) {
   const auto& [name, extension] = url;
   if (name.empty() || file.size() < name.size() + 3) return false;
-  if (!SameNoCase(file.c_str(), static_cast<int>(name.size()), name.c_str(), -1) ||
+  if (!EqualIgnoringCase(std::wstring_view(file).substr(0, name.size()), name) ||
       file[name.size()] != L'[') {
     return false;
   }
@@ -54,33 +46,39 @@ bool IsCacheFileName(const std::wstring& file, const std::pair<std::wstring, std
   while (at < file.size() && std::iswdigit(file[at])) ++at;
   if (at == digits || at >= file.size() || file[at] != L']') return false;
   ++at;
-  return at == file.size() || SameNoCase(file.c_str() + at, -1, extension.c_str(), -1);
+  return at == file.size() || EqualIgnoringCase(std::wstring_view(file).substr(at), extension);
 }
 
-void Collect(const std::wstring& folder, int depth,
-             const std::pair<std::wstring, std::wstring>& url, const FILETIME& since,
-             std::vector<std::wstring>& found) {
+struct Search {
+  std::pair<std::wstring, std::wstring> url;
+  FILETIME since;
+  Clock::time_point until;
+  std::vector<std::wstring> found;
+};
+
+void Collect(const std::wstring& folder, int depth, Search& search) {
   WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (depth > 0 && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        Collect(folder + L"\\" + name, depth - 1, url, since, found);
+        Collect(folder + L"\\" + name, depth - 1, search);
       }
-    } else if (found.size() < kMaxFound && IsCacheFileName(name, url) &&
-               CompareFileTime(&entry.ftCreationTime, &since) >= 0) {
-      found.push_back(folder + L"\\" + name);
+    } else if (search.found.size() < kMaxFound && IsCacheFileName(name, search.url) &&
+               (CompareFileTime(&entry.ftCreationTime, &search.since) >= 0 ||
+                CompareFileTime(&entry.ftLastWriteTime, &search.since) >= 0)) {
+      search.found.push_back(folder + L"\\" + name);
     }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  } while (Clock::now() < search.until && FindNextFileW(listing, &entry));
+  FindClose(listing);
 }
 
 // Removes the cache entry whose file is localFile, found by walking the cache's
-// entries (for a redirect whose target the service did not report).
-void ForgetCacheEntryOfFile(const std::wstring& localFile) {
+// entries (for a redirect whose target the service did not report), until `until`.
+void ForgetCacheEntryOfFile(const std::wstring& localFile, Clock::time_point until) {
   std::vector<unsigned char> buffer(4096);
   auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
   DWORD size = static_cast<DWORD>(buffer.size());
@@ -91,8 +89,9 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
     search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
   }
   if (search == nullptr) return;
-  for (;;) {
-    if (entry->lpszLocalFileName != nullptr && SameFileName(entry->lpszLocalFileName, localFile)) {
+  while (Clock::now() < until) {
+    if (entry->lpszLocalFileName != nullptr &&
+        EqualIgnoringCase(entry->lpszLocalFileName, localFile)) {
       DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
       break;
     }
@@ -109,34 +108,37 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile) {
 }  // namespace
 
 std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
-                                            const std::vector<std::wstring>& known) {
-  std::vector<std::wstring> found;
+                                            const std::vector<std::wstring>& known,
+                                            Clock::time_point until) {
   wchar_t cache[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache))) {
-    return found;
+    return {};
   }
-  Collect(cache, kSearchDepth, NameAndExtension(url), since, found);
-  std::erase_if(found, [&known](const std::wstring& file) {
-    return std::any_of(known.begin(), known.end(),
-                       [&file](const std::wstring& other) { return SameFileName(file, other); });
+  Search search{NameAndExtension(url), since, until, {}};
+  Collect(cache, kSearchDepth, search);
+  std::erase_if(search.found, [&known](const std::wstring& file) {
+    return std::any_of(known.begin(), known.end(), [&file](const std::wstring& other) {
+      return EqualIgnoringCase(file, other);
+    });
   });
-  return found;
+  return search.found;
 }
 
 // The service's copies go whatever the end; a file of an aborted download that no
 // entry names (the service did not commit it) is still the service's file of this
 // download, and still a copy.
 void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
-                        const std::vector<std::wstring>& cacheFiles) {
+                        const std::vector<std::wstring>& cacheFiles, Clock::time_point until) {
   DeleteUrlCacheEntryA(url);
   for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
   for (const std::wstring& file : cacheFiles) {
+    if (Clock::now() >= until) return;
     // Opened without sharing, the file is nobody else's at the moment, and goes with
     // the handle.
     const HANDLE handle = CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) continue;
-    ForgetCacheEntryOfFile(file);
+    ForgetCacheEntryOfFile(file, until);
     CloseHandle(handle);
   }
 }

@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <cwctype>
 #include <string_view>
 
+#include "core/compare.h"
 #include "urldownload/download_service.h"
 #include "urldownload/url_download.h"
-#include "urldownload/urlmon_cache.h"
 
 namespace urldownload {
 namespace {
@@ -15,8 +14,11 @@ namespace {
 // Names reported at most (a redirect loop goes on until the parent's bound).
 constexpr std::size_t kMaxNames = 64;
 
-}  // namespace
-
+// The binding flags the callback asks for, given those the service passes in: the
+// service's own, less those that allow an answer from the cache (offline, from the
+// cache when the network fails, a conditional revalidation), plus those that make
+// it ask the server every time and keep nothing in the cache, and those that keep
+// it from showing any window of its own.
 DWORD BindFlags(DWORD serviceFlags) {
   constexpr DWORD kFromCache =
       BINDF_OFFLINEOPERATION | BINDF_RESYNCHRONIZE | BINDF_GETFROMCACHE_IF_NET_FAIL;
@@ -28,22 +30,12 @@ DWORD BindFlags(DWORD serviceFlags) {
   return (serviceFlags & ~kFromCache) | kFromServerOnly | kNoWindow;
 }
 
-namespace {
-
 std::wstring_view Trimmed(std::wstring_view s) {
   while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'\r')) {
     s.remove_suffix(1);
   }
   return s;
-}
-
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -60,9 +52,10 @@ long long DeclaredBodyLength(const std::wstring& headers) {
     if (colon == std::wstring_view::npos) continue;
     const std::wstring_view name = Trimmed(line.substr(0, colon));
     const std::wstring_view value = Trimmed(line.substr(colon + 1));
-    if (SameNoCase(name, L"Transfer-Encoding")) return -1;
-    if (SameNoCase(name, L"Content-Encoding") && !SameNoCase(value, L"identity")) return -1;
-    if (!SameNoCase(name, L"Content-Length")) continue;
+    if (EqualIgnoringCase(name, L"Transfer-Encoding")) return -1;
+    if (EqualIgnoringCase(name, L"Content-Encoding") && !EqualIgnoringCase(value, L"identity"))
+      return -1;
+    if (!EqualIgnoringCase(name, L"Content-Length")) continue;
     if (value.empty() || value.size() > kMaxDigits ||
         value.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
       return -1;
@@ -144,7 +137,7 @@ void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
     if (named) {
       if (names_.size() >= kMaxNames) return;
       for (const std::wstring& known : names_) {
-        if (SameFileName(known, name)) return;
+        if (EqualIgnoringCase(known, name)) return;
       }
       names_.emplace_back(name);
       kept = names_.back();
@@ -224,9 +217,14 @@ STDMETHODIMP DownloadCallback::GetWindow(REFGUID, HWND* window) {
 STDMETHODIMP DownloadCallback::OnResponse(DWORD code, LPCWSTR headers, LPCWSTR,
                                           LPWSTR* additionalHeaders) {
   if (additionalHeaders != nullptr) *additionalHeaders = nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
-  responseCode_ = code;
-  declaredLength_ = headers != nullptr ? DeclaredBodyLength(headers) : -1;
+  try {
+    const long long declared = headers != nullptr ? DeclaredBodyLength(headers) : -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    responseCode_ = code;
+    declaredLength_ = declared;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
   return code >= 200 && code < 300 ? S_OK : E_ABORT;
 }
 

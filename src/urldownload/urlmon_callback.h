@@ -2,9 +2,10 @@
 
 // The bind status callback that a download's child process hands to the system's
 // URL download service (download_child_win32.cpp): it reports what the service does,
-// keeps the final reply's status and declared length, and lets the service show no
-// window and ask for no credentials. It has no bound of its own: the parent watches
-// the download and ends the child.
+// keeps the final reply's status and declared length, asks the service to fetch from
+// the server every time and keep nothing in its cache, and lets it show no window and
+// ask for no credentials. It has no bound of its own: the parent watches the download
+// and ends the child.
 
 #include <urlmon.h>
 #include <windows.h>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace urldownload {
-
-// The binding flags the callback asks for, given those the service passes in: the
-// service's own, less those that allow an answer from the cache (offline, from the
-// cache when the network fails, a conditional revalidation), plus those that make
-// it ask the server every time and keep nothing in the cache, and those that keep
-// it from showing any window of its own.
-DWORD BindFlags(DWORD serviceFlags);
 
 // From a reply's header block (CR LF separated lines, as the service hands it on):
 // the value of its Content-Length when the body's bytes are the file's bytes (no

@@ -4,6 +4,9 @@
 // Right before its download, a child of these programs does what the test that
 // started it asks through its environment, which the child inherits:
 // - P1_TEST_CHILD_FAULT=1: it faults, as a bug in the child would;
+// - P1_TEST_CHILD_FAULT=abort: it calls abort() as a program with windows (as the
+//   program is, whose runtime would show a box for it);
+// - P1_TEST_CHILD_HANG=1: it never starts the download;
 // - P1_TEST_CHILD_HANDLE=<value>: it ends with the status kHandleInherited when the
 //   handle of that value in it is a socket, or the file "held.txt" (what the test
 //   holds open, and did not mean to hand on).
@@ -21,6 +24,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
+
+// The C runtime's kind of program: 2 for one with windows.
+extern "C" void __cdecl __set_app_type(int);
 #endif
 
 #include "download_child_test_hook.h"
@@ -30,9 +37,14 @@ namespace {
 
 void BeforeChildDownload() {
 #ifdef _WIN32
-  if (const char* fault = std::getenv("P1_TEST_CHILD_FAULT"); fault != nullptr && *fault == '1') {
-    *static_cast<volatile int*>(nullptr) = 1;
+  if (const char* fault = std::getenv("P1_TEST_CHILD_FAULT"); fault != nullptr) {
+    if (std::string_view(fault) == "1") *static_cast<volatile int*>(nullptr) = 1;
+    if (std::string_view(fault) == "abort") {
+      __set_app_type(2);
+      std::abort();
+    }
   }
+  if (std::getenv("P1_TEST_CHILD_HANG") != nullptr) Sleep(INFINITE);
   if (const char* value = std::getenv("P1_TEST_CHILD_HANDLE"); value != nullptr) {
     const auto value64 = std::strtoull(value, nullptr, 10);
     const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value64));

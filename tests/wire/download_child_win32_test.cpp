@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@
 #include "socket_shim.h"
 #include "temp_dir.h"
 #include "url_cache.h"
+#include "urldownload/child_process_win32.h"
+#include "urldownload/download_watch.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 
@@ -39,16 +42,23 @@ using namespace testsupport;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using urldownload::DownloadWatch;
 
-// The processes this one started that are still there.
+// The processes of this program that this one started and that are still there: the
+// download's children. Others it started are not counted (wine starts its desktop
+// process, explorer.exe, from the first process that looks at the windows).
 int ChildProcesses() {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string program = fs::path(self).filename().string();
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof entry;
   int count = 0;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId()) {
+    if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+        _stricmp(entry.szExeFile, program.c_str()) == 0) {
       const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
       if (process != nullptr) {
         if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) ++count;
@@ -223,6 +233,13 @@ std::vector<std::string> OthersWindows() {
   return titles;
 }
 
+// The full path of this program.
+std::wstring ProgramPath() {
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  return program;
+}
+
 // A fault in the child ends it at once as a failure: no fault box of the system's
 // holds it (and the download) until the bound, and no window is left.
 TEST(DownloadChild, AFaultInTheChildFailsTheDownloadAtOnceWithoutAWindow) {
@@ -278,52 +295,249 @@ TEST(DownloadChild, InheritsNoOtherHandleOfTheProgram) {
   CloseHandle(file);
 }
 
-// A start of the program with the child's variable that it cannot use (no pipes,
-// handles that are no pipes, a pipe that never brings a request) ends at once with
-// a failure: it neither runs the program (here: the tests) nor waits for ever.
-TEST(DownloadChild, AnUnusableChildVariableEndsTheStartAtOnce) {
-  TempDir tmp("download_child_variable");
+// Runs the test program with arguments and the variables the test has set, its
+// output into output; the exit code, or nothing when it did not end within 60 s.
+std::optional<DWORD> RunProgram(const std::wstring& arguments, const fs::path& output) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const HANDLE out = CreateFileW(output.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                 &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return std::nullopt;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  const std::wstring program = ProgramPath();
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  PROCESS_INFORMATION info{};
+  const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+  CloseHandle(out);
+  if (!started) return std::nullopt;
+  const DWORD waited = WaitForSingleObject(info.hProcess, 60000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  if (waited != WAIT_OBJECT_0) return std::nullopt;
+  return code;
+}
+
+// A start with the child's marker on a command line that is otherwise unusable (too
+// few or too many arguments, handles that are no pipe or no process) ends at once
+// with a failure: it neither runs the program (here: the tests) nor waits for ever.
+TEST(DownloadChild, AnUnusableChildCommandLineEndsTheStartAtOnce) {
+  TempDir tmp("download_child_command_line");
   ASSERT_FALSE(tmp.Path().empty());
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  HANDLE silentRead = nullptr, silentWrite = nullptr;
-  ASSERT_TRUE(CreatePipe(&silentRead, &silentWrite, &inheritable, 0));
-  const std::string silent = std::to_string(reinterpret_cast<std::uintptr_t>(silentRead));
-  char program[MAX_PATH] = {};
-  ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-  const std::string values[] = {"", "garbage", "1,2", "12345678901234567890123,4",
-                                silent + "," + silent};
-  for (std::size_t i = 0; i < std::size(values); ++i) {
-    const std::string& value = values[i];
-    SCOPED_TRACE(value);
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 0));
+  const std::wstring pipe = std::to_wstring(reinterpret_cast<std::uintptr_t>(pipeWrite));
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+  const std::wstring process = std::to_wstring(reinterpret_cast<std::uintptr_t>(self));
+  const std::wstring rest = L" http://127.0.0.1:9/x.txt C:\\x\\y.part";
+  const std::wstring lines[] = {
+      L"--urldownload-child",
+      L"--urldownload-child garbage",
+      L"--urldownload-child 1 2" + rest,
+      L"--urldownload-child " + pipe + L" " + pipe + rest,
+      L"--urldownload-child " + process + L" " + process + rest,
+      L"--urldownload-child " + pipe + L" " + process + rest + L" extra",
+  };
+  // Were the start taken for the program's, it would list the tests it has.
+  const ScopedVariable noTests("GTEST_FILTER", "NoSuchTest");
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(i);
     const fs::path output = tmp.Path() / ("output" + std::to_string(i) + ".txt");
-    const HANDLE out = CreateFileA(output.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    std::string commandLine = std::string("\"") + program + "\" --gtest_list_tests";
-    PROCESS_INFORMATION info{};
-    {
-      const ScopedVariable variable("P1_URLDOWNLOAD_CHILD_PIPES", value);
-      ASSERT_TRUE(CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
-    }
-    CloseHandle(out);
-    const DWORD waited = WaitForSingleObject(info.hProcess, 60000);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the start waits for ever";
-    EXPECT_EQ(code, static_cast<DWORD>(urldownload::kFail));
+    const std::optional<DWORD> code = RunProgram(lines[i], output);
+    ASSERT_TRUE(code.has_value()) << "the start waits for ever";
+    EXPECT_EQ(*code, static_cast<DWORD>(urldownload::kFail));
     EXPECT_EQ(ReadAll(output), "") << "the start ran the program";
   }
-  CloseHandle(silentRead);
-  CloseHandle(silentWrite);
+  CloseHandle(self);
+  CloseHandle(pipeRead);
+  CloseHandle(pipeWrite);
+}
+
+// A child whose parent ends, however it ends, ends too, even in the middle of a
+// download that has stalled and reports nothing.
+TEST(DownloadChild, EndsItselfWhenItsParentEnds) {
+  TempDir tmp("download_child_orphan");
+  ASSERT_FALSE(tmp.Path().empty());
+  ScriptedServer server({{ReadRequest(), HoldOpen(60000)}});
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 64 * 1024));
+  // A stand-in for the parent: a suspended copy of this program.
+  const std::wstring program = ProgramPath();
+  std::wstring standInLine = L"\"" + program + L"\" --gtest_list_tests";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION standIn{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), standInLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                             &standIn));
+  HANDLE parent = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), standIn.hProcess, GetCurrentProcess(), &parent,
+                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
+  std::wstring childLine = urldownload::ChildCommandLine(
+      program, {pipeWrite, parent, std::wstring(url.begin(), url.end()),
+                (tmp.Path() / ".metoda1.txt.AbC123.part").wstring()});
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), childLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child));
+  // Once the request has come, the download waits on the stalled server.
+  const auto started = Clock::now();
+  while (server.Connections().empty() && Clock::now() - started < std::chrono::seconds(60)) {
+    Sleep(50);
+  }
+  EXPECT_FALSE(server.Connections().empty()) << "the child never asked the server";
+  TerminateProcess(standIn.hProcess, 1);
+  const DWORD waited = WaitForSingleObject(child.hProcess, 30000);
+  EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the child outlives its parent";
+  if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  EXPECT_EQ(code, static_cast<DWORD>(urldownload::kFail));
+  for (const HANDLE h : {child.hThread, child.hProcess, standIn.hThread, standIn.hProcess, parent,
+                         pipeRead, pipeWrite}) {
+    CloseHandle(h);
+  }
+}
+
+// The answer comes by the deadline from the press plus the margin the program states,
+// whatever holds the download: a server that never answers, a body without end, a
+// child that never starts the service. The deadlines here are short, and the check
+// allows the test's own process generous time on a loaded machine.
+TEST(DownloadChild, TheAnswerComesByTheDeadline) {
+  TempDir tmp("download_child_deadline");
+  ASSERT_FALSE(tmp.Path().empty());
+  const fs::path dest = tmp.Path() / "metoda1.txt";
+  const struct {
+    const char* name;
+    Script script;
+    const char* hang;
+  } cases[] = {
+      {"a server that never answers", {ReadRequest(), HoldOpen(60000)}, nullptr},
+      {"a body without end",
+       {ReadRequest(), Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+        Flood(PatternBytes(16 * 1024), 20)},
+       nullptr},
+      {"a child that never starts the service", {ReadRequest(), HoldOpen(60000)}, "1"},
+  };
+  constexpr auto kDeadline = std::chrono::milliseconds(2000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server({c.script});
+    std::optional<ScopedVariable> hang;
+    if (c.hang != nullptr) hang.emplace("P1_TEST_CHILD_HANG", c.hang);
+    const auto start = Clock::now();
+    const long status = urldownload::DownloadToFile(
+        LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(), dest.string().c_str(),
+        {.transferTimeoutMs = static_cast<long>(kDeadline.count()), .noProgressMs = 60000});
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(status, urldownload::kConnectionTimeout);
+    std::printf(
+        "[ measure  ] answered after %lld ms (deadline %lld ms)\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+        static_cast<long long>(kDeadline.count()));
+    // Within the start allowance too, which a child that never starts would wait for
+    // were the deadline counted from the child's first report.
+    EXPECT_LT(took, std::min<Clock::duration>(kDeadline + DownloadWatch::kAnswerMargin,
+                                              DownloadWatch::kStartAllowance));
+    EXPECT_EQ(ChildProcesses(), 0);
+    EXPECT_FALSE(fs::exists(dest));
+  }
+}
+
+BOOL CALLBACK AddOthersDialog(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char type[64] = {};
+  GetClassNameA(window, type, sizeof type);
+  if (process != GetCurrentProcessId() && std::string(type) == "#32770") {
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    reinterpret_cast<std::vector<std::string>*>(found)->push_back(title);
+  }
+  return TRUE;
+}
+
+// abort() in the child, in a program with windows, shows no box of the C runtime's
+// (not even one hidden by the child's start, which would hold the download until its
+// bound): the child ends at once as a failure. The tests under wine run without a
+// display, where no box can open: only Windows shows that part
+// (docs/windows-checklist.md).
+TEST(DownloadChild, AnAbortInTheChildFailsAtOnceWithoutAWindow) {
+  TempDir tmp("download_child_abort");
+  ASSERT_FALSE(tmp.Path().empty());
+  ScriptedServer server({{ReadRequest(), Send(OkReply("never asked")), Close()}});
+  std::vector<std::string> before;
+  EnumWindows(AddOthersDialog, reinterpret_cast<LPARAM>(&before));
+  // The dialogs of other processes, visible or not, while the download runs.
+  std::atomic<bool> running{true};
+  std::vector<std::string> boxes;
+  std::thread watcher([&] {
+    while (running) {
+      std::vector<std::string> now;
+      EnumWindows(AddOthersDialog, reinterpret_cast<LPARAM>(&now));
+      for (const std::string& title : now) {
+        if (std::find(before.begin(), before.end(), title) == before.end() &&
+            std::find(boxes.begin(), boxes.end(), title) == boxes.end()) {
+          boxes.push_back(title);
+        }
+      }
+      Sleep(10);
+    }
+  });
+  long status = urldownload::kOk;
+  {
+    const ScopedVariable fault("P1_TEST_CHILD_FAULT", "abort");
+    status = urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                         (tmp.Path() / "metoda1.txt").string().c_str(),
+                                         {.transferTimeoutMs = 60000});
+  }
+  running = false;
+  watcher.join();
+  EXPECT_EQ(status, urldownload::kFail);
+  EXPECT_TRUE(boxes.empty()) << "a box: " << boxes.front();
+  EXPECT_EQ(ChildProcesses(), 0);
+}
+
+// Two downloads of the same URL at once (two copies of the program, here two
+// threads): the second waits for the first to end, its connection included, so
+// that neither takes the other's cache file for its own; each keeps its own
+// deadline.
+TEST(DownloadChild, TwoDownloadsOfTheSameUrlRunOneAfterTheOther) {
+  TempDir tmp("download_child_two");
+  ASSERT_FALSE(tmp.Path().empty());
+  ScriptedServer server(
+      {{ReadRequest(), HoldOpen(60000)}, {ReadRequest(), Send(OkReply("second")), Close()}});
+  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
+  long first = urldownload::kOk;
+  std::thread stalled([&] {
+    first = urldownload::DownloadToFile(url.c_str(), (tmp.Path() / "first.txt").string().c_str(),
+                                        {.transferTimeoutMs = 3000, .noProgressMs = 60000});
+  });
+  const auto started = Clock::now();
+  while (server.Connections().empty() && Clock::now() - started < std::chrono::seconds(60)) {
+    Sleep(20);
+  }
+  const long second = urldownload::DownloadToFile(
+      url.c_str(), (tmp.Path() / "second.txt").string().c_str(), {.transferTimeoutMs = 60000});
+  stalled.join();
+  EXPECT_EQ(first, urldownload::kConnectionTimeout);
+  EXPECT_EQ(second, urldownload::kOk);
+  EXPECT_EQ(ReadAll(tmp.Path() / "second.txt"), "second");
+  const auto connections = server.Connections();
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_NE(connections[0].clientClosedAt, 0u);
+  EXPECT_LT(connections[0].clientClosedAt, connections[1].arrivedAt)
+      << "the second download asked the server while the first still ran";
 }
 
 // A program that runs inside a job of someone else's (a launcher's, a scheduled
@@ -376,16 +590,7 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
       CreateFileW(decoy.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  FILETIME created{}, createdAfterWrite{};
-  GetFileTime(held, &created, nullptr, nullptr);
   Sleep(50);  // created well before the download begins
-  DWORD written = 0;
-  WriteFile(held, "x", 1, &written, nullptr);
-  GetFileTime(held, &createdAfterWrite, nullptr, nullptr);
-  // Wine gives a file's last write as its creation time, so there the other file looks
-  // new, and only Windows can show that its growth is no progress
-  // (docs/windows-checklist.md): under wine the bound is short, as it proves nothing.
-  const bool creationFollowsWrites = CompareFileTime(&created, &createdAfterWrite) != 0;
   std::atomic<bool> growing{true};
   std::thread grower([&] {
     const std::string piece = PatternBytes(4096);
@@ -398,10 +603,10 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   ScriptedServer server(
       {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"), HoldOpen(60000)}});
   const auto start = Clock::now();
-  const long status = urldownload::DownloadToFile(
-      LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
-      (tmp.Path() / "metoda1.txt").string().c_str(),
-      {.transferTimeoutMs = creationFollowsWrites ? 3000 : 60000, .noProgressMs = 2000});
+  const long status =
+      urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
+                                  (tmp.Path() / "metoda1.txt").string().c_str(),
+                                  {.transferTimeoutMs = 60000, .noProgressMs = 2000});
   const auto took = Clock::now() - start;
   growing = false;
   grower.join();
@@ -409,12 +614,10 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   EXPECT_EQ(status, urldownload::kConnectionTimeout);
   EXPECT_TRUE(fs::exists(decoy));
   // Without progress the download ends 2 s after its last report, long before the
-  // 60 s that the growth of the other file would keep it going.
-  if (creationFollowsWrites) {
-    std::printf("[ skipped  ] the creation time follows the writes here (wine)\n");
-  } else {
-    EXPECT_LT(took, std::chrono::seconds(40));
-  }
+  // 60 s that the growth of the other file would keep it going. The file was there
+  // before the press: neither its creation time nor its writes make it the
+  // download's (wine gives a file's last write as its creation time).
+  EXPECT_LT(took, std::chrono::seconds(40));
   fs::remove_all(folder);
 }
 

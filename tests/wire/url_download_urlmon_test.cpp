@@ -79,8 +79,8 @@ TEST(UrlmonDownload, NoCopyStaysInTheCache) {
     bool succeeds;
   };
   // The bound cuts the stalled case short; the others get the time a download's
-  // process takes to start on a loaded machine.
-  constexpr long kStalledBoundMs = 2000, kBoundMs = 30000;
+  // process takes to start on a loaded machine, which counts against the bound.
+  constexpr long kStalledBoundMs = 2000, kBoundMs = 60000;
   const Case cases[] = {
       {"success", {{ReadRequest(), Send(OkReply("cached?", kCacheable)), Close()}}, true},
       {"404",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "core/codepage.h"
 #include "lead_bytes.h"
 
@@ -33,6 +35,30 @@ TEST(CodePageWin32, LeadBytesAgreeWithTheSystem) {
       EXPECT_EQ(isLeadByte(static_cast<unsigned char>(b)), system)
           << "code page " << codePage << ", byte " << b;
     }
+  }
+}
+
+// Text goes to the ANSI code page only where it comes back whole: a letter the code
+// page lacks is neither "?" nor a look-alike ("z" for "\u017c").
+TEST(CodePageWin32, OnlyTextTheAnsiCodePageSpellsExactlyGoesToIt) {
+  const struct {
+    const wchar_t* text;
+    const char* in1252;  // nullptr: code page 1252 cannot spell it
+  } cases[] = {
+      {L"C:\\Tools\\Project1.exe", "C:\\Tools\\Project1.exe"},
+      {L"Caf\u00e9", "Caf\xe9"},
+      {L"Za\u017c\u00f3\u0142\u0107", nullptr},
+      {L"\u0422\u0435\u0441\u0442-\u0394\u03bf\u03ba\u03b9\u03bc\u03ae", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string ansi = WideToAnsiExactly(c.text);
+    if (!ansi.empty()) {
+      EXPECT_TRUE(AnsiToWide(ansi) == c.text);
+    }
+    if (GetACP() == 1252) {
+      EXPECT_EQ(ansi, c.in1252 != nullptr ? c.in1252 : "");
+    }
+    EXPECT_TRUE(Utf8ToWide(WideToUtf8(c.text)) == c.text);
   }
 }
 

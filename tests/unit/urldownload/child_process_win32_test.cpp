@@ -1,48 +1,65 @@
-// The environment block a download's child gets: the program's own, with the
-// child's variable set once, in the form Windows documents.
+// A download's child gets its work on its command line: what the parent writes there
+// the child reads back exactly, and only the child's whole form makes a start a
+// child's.
 
 #include "urldownload/child_process_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::vector<std::wstring> Entries(const std::wstring& block) {
-  std::vector<std::wstring> entries;
-  for (std::size_t at = 0; at < block.size() && block[at] != L'\0';) {
-    const std::size_t end = block.find(L'\0', at);
-    entries.push_back(block.substr(at, end - at));
-    at = end + 1;
+using urldownload::ChildStart;
+using urldownload::ChildWork;
+
+TEST(ChildCommandLine, TheChildReadsBackExactlyWhatTheParentWrote) {
+  const std::wstring texts[] = {
+      L"http://127.0.0.1:8080/testy/metoda1.txt",
+      L"C:\\Program Files\\P1\\.metoda1.txt.AbC123.part",
+      L"C:\\\u0422\u0435\u0441\u0442-\u0394\u03bf\u03ba\u03b9\u03bc\u03ae\\x",
+      L"a \"quoted\" word",
+      L"ends with backslashes\\\\",
+      L"backslashes before a quote\\\\\"x",
+      L"\ttab and  two spaces ",
+  };
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    const ChildWork written{reinterpret_cast<HANDLE>(0x1234), reinterpret_cast<HANDLE>(0x5678),
+                            text, L"C:\\x\\" + text};
+    const std::wstring line = urldownload::ChildCommandLine(L"C:\\Pro gram\\Project1.exe", written);
+    ChildWork read;
+    ASSERT_EQ(urldownload::ReadChildCommandLine(line.c_str(), read), ChildStart::kChild) << line;
+    EXPECT_EQ(read.reports, written.reports);
+    EXPECT_EQ(read.parent, written.parent);
+    EXPECT_TRUE(read.url == written.url) << line;
+    EXPECT_TRUE(read.path == written.path) << line;
   }
-  return entries;
 }
 
-// Sorted as Windows compares names without regard to case, in upper case: "PATH"
-// before "P_1".
-TEST(ChildEnvironment, SetsTheVariableOnceAndKeepsTheBlockSortedWithoutRegardToCase) {
-  const std::vector<std::wstring> program = {L"=C:=C:\\work",
-                                             L"Path=C:\\windows",
-                                             L"p1_urldownload_child_pipes=1,2",
-                                             L"TEMP=C:\\temp",
-                                             L"appdata=C:\\users\\a",
-                                             L"windir=C:\\windows",
-                                             L"=ExitCode=00000000",
-                                             L"P_1=x"};
-  const std::wstring block =
-      urldownload::EnvironmentBlockWith(program, L"P1_URLDOWNLOAD_CHILD_PIPES", L"44,48");
-  const std::vector<std::wstring> expected = {
-      L"=C:=C:\\work",         L"=ExitCode=00000000",
-      L"appdata=C:\\users\\a", L"P1_URLDOWNLOAD_CHILD_PIPES=44,48",
-      L"Path=C:\\windows",     L"P_1=x",
-      L"TEMP=C:\\temp",        L"windir=C:\\windows"};
-  EXPECT_EQ(Entries(block), expected);
-  ASSERT_GE(block.size(), 2u);
-  EXPECT_EQ(block.substr(block.size() - 2), std::wstring(2, L'\0'));
-  // An empty environment still makes a whole block.
-  EXPECT_EQ(urldownload::EnvironmentBlockWith({}, L"A", L"1"), std::wstring(L"A=1\0\0", 5));
+TEST(ChildCommandLine, OnlyTheWholeFormIsAChildsStart) {
+  const struct {
+    const wchar_t* line;
+    ChildStart expected;
+  } cases[] = {
+      {L"\"C:\\p\\Project1.exe\"", ChildStart::kNone},
+      {L"\"C:\\p\\Project1.exe\" --other 1 2 u p", ChildStart::kNone},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 12 34 u", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 12 34 u p extra", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child x12 34 u p", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 12 0 u p", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 123456789012345678901 34 u p",
+       ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 12 34 \"\" p", ChildStart::kBroken},
+      {L"\"C:\\p\\Project1.exe\" --urldownload-child 12 34 u p", ChildStart::kChild},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line, c.line + std::wcslen(c.line)));
+    ChildWork work;
+    EXPECT_EQ(urldownload::ReadChildCommandLine(c.line, work), c.expected);
+  }
 }
 
 }  // namespace

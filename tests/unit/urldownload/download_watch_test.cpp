@@ -18,8 +18,8 @@ constexpr urldownload::Limits kLimits{
 const DownloadWatch::Clock::time_point kStart{};
 
 // The child has DownloadWatch::kStartAllowance (10 s) to start the service; the whole
-// time counts from then.
-TEST(DownloadWatch, EndsAtTheWholeTimeOrAfterTheTimeWithoutProgress) {
+// time counts from the press, however late the child starts.
+TEST(DownloadWatch, EndsAtTheDeadlineFromThePressOrAfterTheTimeWithoutProgress) {
   struct Case {
     const char* name;
     int reportAtMs;  // -1: no report
@@ -34,16 +34,38 @@ TEST(DownloadWatch, EndsAtTheWholeTimeOrAfterTheTimeWithoutProgress) {
       {"reported, silent just within", 1000, -1, 3000, urldownload::kOk},
       {"a file that grows is progress", 1000, 2500, 4000, urldownload::kOk},
       {"growth goes stale too", 1000, 2500, 4501, urldownload::kConnectionTimeout},
-      {"the whole time counts from the first report", 5000, 24000, 25000, urldownload::kOk},
-      {"and progress does not extend it", 5000, 24000, 25001, urldownload::kConnectionTimeout},
+      {"just before the deadline", 5000, 19000, 19999, urldownload::kOk},
+      {"the deadline counts from the press, not the first report", 5000, 19000, 20000,
+       urldownload::kConnectionTimeout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DownloadWatch watch(kLimits, kStart);
+    EXPECT_EQ(watch.Deadline(), kStart + milliseconds(kLimits.transferTimeoutMs));
     if (c.reportAtMs >= 0) watch.Reported(kStart + milliseconds(c.reportAtMs), false, 5000);
     if (c.growthAtMs >= 0) watch.Written(kStart + milliseconds(c.growthAtMs), 4096);
     EXPECT_EQ(watch.Verdict(kStart + milliseconds(c.verdictAtMs), 5000), c.expected);
   }
+}
+
+// A deadline shorter than the start allowance ends a child that has not started.
+TEST(DownloadWatch, ADeadlineBeforeTheStartAllowanceEndsASilentChild) {
+  DownloadWatch watch({.transferTimeoutMs = 2000}, kStart);
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(1999), 0), urldownload::kOk);
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(2000), 0), urldownload::kConnectionTimeout);
+}
+
+// A download that waited for another's before its child started: the child's start
+// allowance counts from its start, the deadline still from the press.
+TEST(DownloadWatch, TheStartAllowanceCountsFromTheChildsStart) {
+  DownloadWatch watch(kLimits, kStart);
+  watch.ChildStarted(kStart + milliseconds(15000));
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(19999), 0), urldownload::kOk);
+  EXPECT_EQ(watch.Verdict(kStart + milliseconds(20000), 0), urldownload::kConnectionTimeout);
+  DownloadWatch later(kLimits, kStart);
+  later.ChildStarted(kStart + milliseconds(5000));
+  EXPECT_EQ(later.Verdict(kStart + milliseconds(15000), 0), urldownload::kOk);
+  EXPECT_EQ(later.Verdict(kStart + milliseconds(15001), 0), urldownload::kConnectionTimeout);
 }
 
 TEST(DownloadWatch, MemoryCountsFromTheRequest) {

@@ -1,12 +1,13 @@
 // The files of a download that the system's URL download service keeps in its cache
 // without naming them: found by the name the service gives them, and only when they
-// were created after the download began.
+// were created or written after the download began.
 
 #include "urldownload/urlmon_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +19,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr auto kNoLimit = std::chrono::steady_clock::time_point::max();
 
 std::vector<std::wstring> NamesOf(const std::vector<std::wstring>& paths) {
   std::vector<std::wstring> names;
@@ -57,23 +60,51 @@ TEST(UnnamedCacheFiles, AreTheUrlsFileNameWithACounter) {
   std::sort(expected.begin(), expected.end());
   for (const std::string query : {"", "?x=1#top"}) {
     const std::string url = "http://localhost/testy/" + stem + ".txt" + query;
-    EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {})), expected) << url;
+    EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {}, kNoLimit)), expected)
+        << url;
   }
   // Those already known are left out, as are files created before the download.
   const std::string url = "http://localhost/testy/" + stem + ".txt";
   EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since,
-                                                   {(folder / expected[0]).wstring()})),
+                                                   {(folder / expected[0]).wstring()}, kNoLimit)),
             std::vector<std::wstring>(expected.begin() + 1, expected.end()));
   FILETIME later;
   GetSystemTimeAsFileTime(&later);
   later.dwHighDateTime += 1;  // some seven minutes on
-  EXPECT_TRUE(urldownload::UnnamedCacheFiles(url.c_str(), later, {}).empty());
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles(url.c_str(), later, {}, kNoLimit).empty());
   // A URL whose file name has no extension: the counter ends the name.
   const std::string bare = "http://localhost/testy/" + stem;
-  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(bare.c_str(), since, {})),
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(bare.c_str(), since, {}, kNoLimit)),
             std::vector<std::wstring>{w + L"[3]"});
   // A URL without a file name has no cache file to look for.
-  EXPECT_TRUE(urldownload::UnnamedCacheFiles("http://localhost/", since, {}).empty());
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles("http://localhost/", since, {}, kNoLimit).empty());
+  fs::remove_all(folder);
+}
+
+// A file created under the name of one removed seconds before may keep that file's
+// creation time (NTFS): written since the download began, it is still found.
+TEST(UnnamedCacheFiles, AFileWrittenSinceTheStartCountsWhateverItsCreationTime) {
+  const fs::path cache = testsupport::CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const std::string stem = "t" + std::to_string(random());
+  const fs::path folder = cache / ("P1TEST" + std::to_string(random()));
+  fs::create_directories(folder);
+  FILETIME since;
+  GetSystemTimeAsFileTime(&since);
+  const fs::path file = folder / (stem + "[1].txt");
+  const HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  FILETIME earlier = since;
+  earlier.dwHighDateTime -= 1;  // some seven minutes before
+  SetFileTime(handle, &earlier, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(handle, "x", 1, &written, nullptr);
+  CloseHandle(handle);
+  const std::string url = "http://localhost/testy/" + stem + ".txt";
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {}, kNoLimit)),
+            std::vector<std::wstring>{file.filename().wstring()});
   fs::remove_all(folder);
 }
 

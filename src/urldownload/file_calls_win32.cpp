@@ -1,20 +1,29 @@
-// The staged file's file calls on Windows: the program's paths are in the ANSI code
-// page, the service's cache files in UTF-16.
+// The download's file calls on Windows: paths in UTF-8, converted to UTF-16 for the
+// system's wide calls.
 
 #include <windows.h>
 
+#include "core/codepage.h"
+#include "core/system.h"
 #include "urldownload/file_calls.h"
-#include "urldownload/staged_file.h"
 
 namespace urldownload {
 namespace {
 
 HANDLE ToHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+std::uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 }  // namespace
 
+std::string PathFromProgram(const char* path) { return WideToUtf8(AnsiToWide(path)); }
+
+std::wstring WidePath(const std::string& path) { return Utf8ToWide(path); }
+
 int CreateNewFile(const std::string& path, FileHandle& handle) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   handle = reinterpret_cast<FileHandle>(h);
@@ -49,27 +58,18 @@ int FlushAndClose(FileHandle handle) {
 void CloseFile(FileHandle handle) noexcept { CloseHandle(ToHandle(handle)); }
 
 int MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : static_cast<int>(GetLastError());
 }
 
-void RemoveFile(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
+void RemoveFile(const std::string& path) noexcept { DeleteFileW(WidePath(path).c_str()); }
 
 void DiscardFile(FileHandle handle, const std::string& path) noexcept {
   // A file open without sharing cannot be deleted: the handle goes first.
   if (handle != kNoFile) CloseFile(handle);
   if (!path.empty()) RemoveFile(path);
-}
-
-std::wstring Widened(const std::string& path) {
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
-  }
-  return wide;
 }
 
 int QueryVolumeSpace(const std::wstring& path, VolumeSpace& space) {
@@ -84,7 +84,7 @@ int QueryVolumeSpace(const std::wstring& path, VolumeSpace& space) {
 }
 
 int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
-  return QueryVolumeSpace(Widened(path), space);
+  return QueryVolumeSpace(WidePath(path), space);
 }
 
 std::uint64_t FileSize(const std::wstring& path) {
@@ -95,22 +95,16 @@ std::uint64_t FileSize(const std::wstring& path) {
 
 std::vector<FileAge> PlainFiles(const std::string& folder) {
   std::vector<FileAge> files;
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WidePath(folder + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return files;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const auto ticks = [](const FILETIME& t) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
-                                     t.dwLowDateTime);
-  };
-  constexpr std::int64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+  const std::int64_t now = UnixTimeNow();
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
     if ((found.dwFileAttributes & kNotPlain) != 0) continue;
     files.push_back(
-        {found.cFileName, (ticks(now) - ticks(found.ftLastWriteTime)) / kTicksPerSecond});
-  } while (FindNextFileA(search, &found));
+        {WideToUtf8(found.cFileName), now - UnixSecondsFromFileTime(Ticks(found.ftLastWriteTime))});
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return files;
 }

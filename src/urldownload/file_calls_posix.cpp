@@ -1,3 +1,5 @@
+// The download's file calls on Linux: paths are the file system's own bytes.
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +12,11 @@
 #include <thread>
 
 #include "urldownload/file_calls.h"
-#include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
 
 namespace urldownload {
+
+std::string PathFromProgram(const char* path) { return path; }
 
 int CreateNewFile(const std::string& path, FileHandle& handle) {
   // Mode 0666 less the umask: the mode any newly created file gets.
