@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +255,70 @@ TEST_F(DesktopProxyTest, AScriptThatNeverAnswersFailsAtTheBound) {
     EXPECT_TRUE(origin.Requests().empty());
     EXPECT_TRUE(NoLookupProcessLeft(url));
   }
+}
+
+// The look-up's helper for url (not a process it started), once it runs; 0 when none
+// turned up within 10 s.
+pid_t WaitForHelper(const std::string& url) {
+  const std::string marker = std::string(urldownload::kProxyLookupVariable) + "=" + url;
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (ReadAll(entry.path() / "comm") != "proxy-lookup\n") continue;
+      if (ReadAll(entry.path() / "environ").find(marker + '\0') != std::string::npos) {
+        return static_cast<pid_t>(std::stol(name));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+// A helper the kernel holds after the kill (as one stuck on a hung network home folder
+// is held): a tracer that never collects it keeps its end from the program. The
+// download still ends at its bound.
+TEST_F(DesktopProxyTest, AHelperThatCannotBeReapedDoesNotHoldTheDownload) {
+  ScriptedServer origin({{ReadRequest(), Send(OkReply("from the server")), Close()}});
+  ScriptedServer pac({{ReadRequest(), HoldOpen(120000)}});
+  Settings(Replace(kAuto, "@PAC@", std::to_string(pac.Port())));
+  const std::string url = Url(origin);
+  constexpr long kBoundMs = 3000;
+  long status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread download([&] {
+    status =
+        urldownload::DownloadToFile(url.c_str(), dest_.c_str(), {.transferTimeoutMs = kBoundMs});
+  });
+  const pid_t helper = WaitForHelper(url);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t tracer = helper > 0 ? fork() : -1;
+  if (tracer == 0) {
+    // Holds the helper for a minute, longer than the bound and its margin below.
+    const char seized = ptrace(PTRACE_SEIZE, helper, nullptr, nullptr) == 0 ? 1 : 0;
+    (void)!write(pipeFds[1], &seized, 1);
+    sleep(60);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  char seized = 0;
+  if (tracer > 0 && read(pipeFds[0], &seized, 1) != 1) seized = 0;
+  close(pipeFds[0]);
+  download.join();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (tracer > 0) {
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+  }
+  // The helper is this process's child: collected here once the tracer has let it go.
+  if (helper > 0) waitpid(helper, nullptr, 0);
+  ASSERT_GT(helper, 0) << "no helper ran";
+  if (seized == 0) GTEST_SKIP() << "this system lets no process trace another";
+  EXPECT_EQ(status, urldownload::kConnectionTimeout);
+  // The bound, with room for a slow machine, but well before the tracer lets go.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kBoundMs + 30000));
+  EXPECT_TRUE(origin.Requests().empty());
 }
 
 // The helper beside the test program, as the program finds it beside its own.
