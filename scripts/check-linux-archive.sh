@@ -91,6 +91,9 @@ if [ -z "${P1_IN_NETNS:-}" ]; then
 fi
 
 source "$repo/tests/e2e/lib.sh"
+# A failed step leaves no unpacked archive in the kept roots.
+IN_ROOT=
+trap 'cleanup; [ -z "$IN_ROOT" ] || rm -rf "$IN_ROOT"' EXIT
 command -v /usr/sbin/squid >/dev/null || fail "squid is not installed (scripts/install-deps.sh)"
 
 # The proxy's only road to the test server, a configuration script that names the proxy
@@ -212,6 +215,7 @@ for entry in "${roots[@]}"; do
   close_program
   umount "$ROOT$resolver" "$ROOT/dev/shm" "$ROOT/proc"
   rm -rf "$IN_ROOT"
+  IN_ROOT=
   echo "$NAME (libproxy $version): the archive in the root: $((SECONDS - start)) s"
 done
 echo "PASS: $(basename "$BINARY") runs in Debian 12 and 13 roots without Qt 6 or libcurl; Metoda 1 follows the desktop's proxy settings through the system's libproxy, and the environment's without it"
