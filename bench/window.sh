@@ -17,9 +17,18 @@
 # floor, whose plain socket receives like bench/run.sh's bare reader (BIG_PRESSES
 # presses each, default 7).
 #
+# Metoda 1's proxy look-up (src/urldownload/proxy_lookup_posix.h) as LOOKUP sets it:
+#   (unset)      as the machine is: with no desktop session named, no look-up runs;
+#   gnome        a GNOME session (GSettings' keyfile back end, a folder of the run's own)
+#                with GNOME's manual proxy set: every press runs the look-up's helper
+#                and the system's resolver, whose answer for the test server is still
+#                "direct" (GNOME's default exceptions hold localhost);
+#   no-resolver  the same session with a libproxy.so.1 that cannot be loaded: the first
+#                press runs the helper, which finds no resolver, and none after it.
+#
 # Settings (environment): ROUNDS (start-ups of each, default 30), PRESSES (presses of
 # each button, default 30), BIG_MIB, BIG_PRESSES, BENCH_BUILD (build folder, default
-# build-bench), TMPDIR (where the work folder goes, default /tmp).
+# build-bench), TMPDIR (where the work folder goes, default /tmp), LOOKUP.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -52,8 +61,28 @@ start_xvfb
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 
-# Method 1 saves beside the program: a copy in a folder of its own.
-cp "$BENCH_BUILD/Project1" "$work/app/Project1"
+# Method 1 saves beside the program: a copy in a folder of its own, with the proxy
+# look-up's helper.
+cp "$BENCH_BUILD/Project1" "$BENCH_BUILD/proxy-lookup" "$work/app/"
+case ${LOOKUP:-} in
+  "") ;;
+  gnome | no-resolver)
+    export XDG_CURRENT_DESKTOP=GNOME DESKTOP_SESSION=gnome GSETTINGS_BACKEND=keyfile \
+      XDG_CONFIG_HOME=$work/config
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+    printf "[system/proxy]\nmode='manual'\n[system/proxy/http]\nhost='127.0.0.1'\nport=3128\n" \
+      >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+    if [[ $LOOKUP == no-resolver ]]; then
+      mkdir "$work/no-resolver"
+      : >"$work/no-resolver/libproxy.so.1"
+      export LD_LIBRARY_PATH=$work/no-resolver
+    fi
+    ;;
+  *)
+    echo "LOOKUP is gnome, no-resolver or unset, not $LOOKUP" >&2
+    exit 1
+    ;;
+esac
 program=$work/app/Project1
 floor=$BENCH_BIN/bench_floor_window
 driver() { timeout 600 "$BENCH_BIN/bench_window_driver" "$@"; }

@@ -5,12 +5,20 @@
 #   DIR/plugins/platforms/    Qt's X11 platform plugin
 #   DIR/qt.conf               points Qt at DIR/plugins
 #   DIR/THIRD-PARTY-NOTICES.txt, DIR/licenses/   their licences (scripts/write-notices.sh)
-# Usage: scripts/bundle-linux-libs.sh DIR   (DIR/Project1 must be there)
-# Fails when the folder needs a newer glibc or C++ runtime than the read-me promises.
+# Usage: scripts/bundle-linux-libs.sh DIR   (DIR/Project1 and DIR/proxy-lookup must be there)
+# Fails when the folder needs a newer glibc or C++ runtime than the read-me promises, or
+# when proxy-lookup, the proxy look-up's helper, needs more than the C library or has a
+# run path: it loads the system's proxy resolver, which must find the system's own
+# libraries, never the copies in lib/.
 set -euo pipefail
 dir=$1
 program=$dir/Project1
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+helper=$dir/proxy-lookup
+[ -x "$helper" ] || { echo "no proxy look-up helper at $helper" >&2; exit 1; }
+helper_needs=$(objdump -p "$helper" | sed -n 's/^ *\(NEEDED\|RPATH\|RUNPATH\) *//p' | tr '\n' ' ')
+[ "$helper_needs" = "libc.so.6 " ] ||
+  { echo "$helper must need the C library alone, with no run path: $helper_needs" >&2; exit 1; }
 
 # What every x86_64 desktop has, so it stays out of the archive: glibc, the C++ runtime
 # (a second, older copy would break a graphics driver built against the system's),
@@ -63,7 +71,8 @@ done
 # packaging/README-linux.txt promises: glibc 2.35 and the C++ runtime of GCC 12.
 promise() {
   local need
-  need=$(find "$dir" -type f \( -name Project1 -o -name '*.so*' \) -exec objdump -T {} + |
+  need=$(find "$dir" -type f \( -name Project1 -o -name proxy-lookup -o -name '*.so*' \) \
+    -exec objdump -T {} + |
     grep -o "$1_[0-9][0-9.]*" | sort -uV | tail -n1)
   if [ "$(printf '%s\n%s\n' "${need#*_}" "$2" | sort -V | tail -n1)" != "$2" ]; then
     echo "the archive needs $need, newer than the read-me's $1 $2" >&2

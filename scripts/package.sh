@@ -2,8 +2,9 @@
 # Builds the release archives into out/, and out/SHA256SUMS with their checksums:
 #   Project1-<version>-win64.zip            Project1.exe (static, x64), read-me, licences
 #   Project1-<version>-win32.zip            Project1.exe (static, x86), read-me, licences
-#   Project1-<version>-linux-x86_64.tar.gz  Project1, the libraries it needs, read-me,
-#                                           licences
+#   Project1-<version>-linux-x86_64.tar.gz  Project1, its proxy look-up helper
+#                                           proxy-lookup, the libraries it needs,
+#                                           read-me, licences
 # Usage: scripts/package.sh [-DTEST_SERVER_HOST=test.example.com -DTEST_SERVER_DOMAIN=example.com]
 # Without them the programs test localhost (the defaults in CMakeLists.txt), which
 # is for trying them on this machine. Nothing else is taken: every build folder is
@@ -81,7 +82,7 @@ configure_and_build() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DP1_BUILD_TESTS=OFF -DP1_BUILD_GUI=ON \
     -DP1_SANITIZE=OFF -DP1_FUZZ=OFF -DP1_REPRODUCIBLE=ON \
     -DTEST_SERVER_HOST="$host" -DTEST_SERVER_DOMAIN="$domain" "$@" >/dev/null
-  cmake --build "$build" -j2 --target Project1
+  cmake --build "$build" -j2 --target Project1  # and on Linux proxy-lookup with it
   grep -qxF "inline constexpr const char TestServerHost[] = \"$host\";" \
     "$build/src/generated/build_config.h" ||
     { echo "$build does not build in the server $host" >&2; exit 1; }
@@ -106,7 +107,8 @@ release_block() {
 settle() {
   find "$1" -type d -exec chmod 755 {} +
   find "$1" -type f -exec chmod 644 {} +
-  find "$1" -type f \( -name Project1 -o -name Project1.exe \) -exec chmod 755 {} +
+  find "$1" -type f \( -name Project1 -o -name Project1.exe -o -name proxy-lookup \) \
+    -exec chmod 755 {} +
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
@@ -155,6 +157,7 @@ configure_and_build "$builds/linux"
 dir=$stage/linux/Project1
 mkdir -p "$dir"
 strip -o "$dir/Project1" "$builds/linux/Project1"
+strip -o "$dir/proxy-lookup" "$builds/linux/proxy-lookup"
 bash scripts/bundle-linux-libs.sh "$dir"
 cp LICENSE "$dir/LICENSE.txt"
 { release_block LICENSE.txt; cat packaging/README-linux.txt; } >"$dir/README.txt"

@@ -63,8 +63,15 @@ rmdir --ignore-fail-on-non-empty "$dir/licenses/common"
   echo "Licences"
   echo "========"
   echo
-  echo "Project1 is under the MIT licence: see LICENSE.txt."
-  echo
+  if [ "$kind" = linux ]; then
+    echo "Project1 and proxy-lookup, its helper that asks the system's proxy resolver"
+    echo "(libproxy, loaded from the system where it is installed; this archive holds no"
+    echo "copy of it), are under the MIT licence: see LICENSE.txt."
+    echo
+  else
+    echo "Project1 is under the MIT licence: see LICENSE.txt."
+    echo
+  fi
   if [ "$kind" = linux ]; then
     echo "This archive also holds the following libraries of others, copied from the"
     echo "Debian 12 packages named. Each comes under the licences in its package's"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// The system proxy resolver's answers for a URL (proxy_resolver_posix.h), how they
-// travel from the look-up's child process to the program (proxy_lookup_posix.h), and
+// The system proxy resolver's answers for a URL, how they travel from the look-up's
+// helper (proxy_lookup_helper.c) to the program (proxy_lookup_posix.h), and
 // what they make of a download with libcurl. No I/O here.
 
 namespace urldownload {
@@ -31,9 +31,10 @@ struct ProxyRoute {
 // no proxy of the resolver's.
 std::vector<ProxyRoute> RoutesFromAnswers(const std::vector<std::string>& answers);
 
-// The child's report of the answers: one answer a line, each ending with "\n", then a
-// line "." that closes a complete list. An answer that is empty, is "." or holds a
-// control character is left out (none can be a proxy's address).
+// The helper's report of the answers (which it writes in C, the same way): one answer
+// a line, each ending with "\n", then a line "." that closes a complete list. An answer
+// that is empty, is "." or holds a control character is left out (none can be a proxy's
+// address).
 std::string EncodeAnswers(const std::vector<std::string>& answers);
 
 // The answers of a complete report; nullopt when it is not one (cut short, or

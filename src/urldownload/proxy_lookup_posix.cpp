@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
-#include "urldownload/file_calls.h"
 #include "urldownload/proxy_answers.h"
-#include "urldownload/proxy_resolver_posix.h"
 
 extern char** environ;
 
@@ -22,16 +22,18 @@ namespace urldownload {
 
 namespace {
 
-// The program's own executable, as the system names it for the running process.
-constexpr char kOwnExecutable[] = "/proc/self/exe";
-
 // More than any list of proxies: a longer report is no report.
 constexpr std::size_t kMaxReportBytes = 64 * 1024;
 
-// The variables libcurl reads in the program, which the child hides from the resolver.
-constexpr const char* kEnvironmentProxyVariables[] = {
-    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy",
-    "FTP_PROXY",  "all_proxy",  "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
+// How long an ended helper may take to be reaped before the program goes on without it.
+constexpr auto kReapGrace = std::chrono::milliseconds(500);
+
+// The variables that name the desktop session a resolver reads the settings of, and the
+// system-wide settings it reads without one.
+constexpr const char* kDesktopVariables[] = {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                                             "DESKTOP_SESSION",     "GNOME_DESKTOP_SESSION_ID",
+                                             "KDE_FULL_SESSION",    "KDE_SESSION_VERSION"};
+constexpr const char* kSystemSettingsFiles[] = {"/etc/sysconfig/proxy", "/.flatpak-info"};
 
 class Descriptor {
  public:
@@ -49,8 +51,56 @@ class Descriptor {
   int fd_;
 };
 
+// What the look-ups of this run have learnt.
+struct LookupState {
+  std::mutex mutex;
+  // The helper said the system has no resolver, or could not be started.
+  bool noResolver = false;
+  // Ended helpers that were not reaped in time.
+  std::vector<pid_t> unreaped;
+};
+
+LookupState& State() {
+  static LookupState state;
+  return state;
+}
+
+bool NoResolver() {
+  std::lock_guard lock(State().mutex);
+  return State().noResolver;
+}
+
+void LearnNoResolver() {
+  std::lock_guard lock(State().mutex);
+  State().noResolver = true;
+}
+
+bool DesktopSettingsMayApply() {
+  for (const char* name : kDesktopVariables) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  for (const char* file : kSystemSettingsFiles) {
+    if (access(file, F_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The helper beside the program's executable; empty when the system does not say
+// where that is.
+std::string HelperPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+  std::string folder(path, static_cast<std::size_t>(n));
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return {};
+  folder.resize(slash + 1);
+  return folder + kProxyLookupProgram;
+}
+
 // This process's environment with the marker naming url.
-std::vector<std::string> ChildEnvironment(const char* url) {
+std::vector<std::string> HelperEnvironment(const char* url) {
   const std::string prefix = std::string(kProxyLookupVariable) + "=";
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -60,22 +110,24 @@ std::vector<std::string> ChildEnvironment(const char* url) {
   return environment;
 }
 
-// Starts the child in a process group of its own, its standard output the pipe's
-// writing end, its input empty and its standard error the program's; 0 when it could
-// not be started.
-pid_t StartChild(const char* url, int reportFd) {
-  std::vector<std::string> environment = ChildEnvironment(url);
+// Starts the helper for url in a process group of its own, its standard output the
+// pipe's writing end, its input empty and its standard error the program's. The
+// process, or 0 with error set when it could not be started.
+pid_t StartHelper(const std::string& program, const char* url, int reportFd, int& error) {
+  std::vector<std::string> environment = HelperEnvironment(url);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  char program[sizeof kOwnExecutable];
-  std::memcpy(program, kOwnExecutable, sizeof kOwnExecutable);
-  char* argv[] = {program, nullptr};
+  std::string name = kProxyLookupProgram;
+  std::string argument = url;
+  char* argv[] = {name.data(), argument.data(), nullptr};
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
-  if (posix_spawnattr_init(&attributes) != 0) {
+  error = posix_spawn_file_actions_init(&actions);
+  if (error != 0) return 0;
+  error = posix_spawnattr_init(&attributes);
+  if (error != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return 0;
   }
@@ -94,15 +146,16 @@ pid_t StartChild(const char* url, int reportFd) {
       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
       posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
       posix_spawnattr_setsigdefault(&attributes, &all) == 0;
-  if (ready && posix_spawn(&pid, program, &actions, &attributes, argv, envp.data()) != 0) pid = 0;
+  error =
+      ready ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()) : ENOMEM;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  return ready ? pid : 0;
+  return error == 0 ? pid : 0;
 }
 
 enum class Reading { kComplete, kEnded, kDeadline };
 
-// Reads the child's report until it is complete, the child has closed the pipe or
+// Reads the helper's report until it is complete, the helper has closed the pipe or
 // the deadline has come.
 Reading ReadReport(int fd, std::chrono::steady_clock::time_point deadline, std::string& report) {
   char buffer[4096];
@@ -123,46 +176,63 @@ Reading ReadReport(int fd, std::chrono::steady_clock::time_point deadline, std::
   }
 }
 
-// In a look-up's child: asks the resolver, reports and ends the process. Elsewhere it
-// returns at once. Run before main, it uses nothing that another file initialises.
-bool RunProxyLookupIfAsked() {
-  const char* marked = std::getenv(kProxyLookupVariable);
-  if (marked == nullptr) return false;
-  const std::string url = marked;
-  // The report goes to the pipe on standard output; whatever else the resolver's
-  // modules write there goes to standard error instead.
-  const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
-  for (const char* name : kEnvironmentProxyVariables) unsetenv(name);
-  const std::optional<std::vector<std::string>> answers = AskSystemProxyResolver(url.c_str());
-  const std::string report = EncodeAnswers(answers.value_or(std::vector<std::string>{}));
-  const bool reported = reportFd >= 0 && WriteAll(reportFd, report.data(), report.size()) == 0;
-  _exit(reported ? 0 : 1);
+// Reaps the helpers of earlier look-ups that had not ended in time, where they have now.
+void ReapEarlierHelpers() {
+  std::lock_guard lock(State().mutex);
+  std::vector<pid_t>& unreaped = State().unreaped;
+  std::erase_if(unreaped, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-// A start as a look-up's child never reaches main.
-[[maybe_unused]] const bool kNotALookupChild = !RunProxyLookupIfAsked();
+// The killed helper's wait status once it is reaped, waiting for that until limit at
+// most; nullopt when it was not reaped by then (it is reaped later).
+std::optional<int> Reap(pid_t pid, std::chrono::steady_clock::time_point limit) {
+  while (true) {
+    int status = 0;
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return status;
+    if (reaped < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= limit) {
+      std::lock_guard lock(State().mutex);
+      State().unreaped.push_back(pid);
+      return std::nullopt;
+    }
+    if (reaped == 0) poll(nullptr, 0, 1);
+  }
+}
 
 }  // namespace
 
 std::optional<std::vector<std::string>> LookUpProxies(
     const char* url, std::chrono::steady_clock::time_point deadline) {
+  ReapEarlierHelpers();
+  if (NoResolver() || !DesktopSettingsMayApply()) return std::vector<std::string>{};
+  const std::string program = HelperPath();
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::vector<std::string>{};
+  if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return std::vector<std::string>{};
   Descriptor readEnd(fds[0]);
   Descriptor writeEnd(fds[1]);
-  const pid_t pid = StartChild(url, writeEnd.Get());
+  int error = 0;
+  const pid_t pid = StartHelper(program, url, writeEnd.Get(), error);
   writeEnd.Close();
-  if (pid <= 0) return std::vector<std::string>{};
+  if (pid <= 0) {
+    // A helper missing or not runnable stays so for the run; a lack of memory or
+    // processes may pass.
+    if (error != ENOMEM && error != EAGAIN) LearnNoResolver();
+    return std::vector<std::string>{};
+  }
 
   std::string report;
   const Reading reading = ReadReport(readEnd.Get(), deadline, report);
-  // The whole group, before the child is reaped: its number cannot have been given to
+  // The whole group, before the helper is reaped: its number cannot have been given to
   // another process yet.
   kill(-pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  const std::optional<int> status =
+      Reap(pid, std::min(deadline, std::chrono::steady_clock::now() + kReapGrace));
   if (reading == Reading::kDeadline) return std::nullopt;
+  if (reading == Reading::kEnded && status && WIFEXITED(*status) &&
+      WEXITSTATUS(*status) == kNoResolverStatus) {
+    LearnNoResolver();
+  }
   return DecodeAnswers(report).value_or(std::vector<std::string>{});
 }
 

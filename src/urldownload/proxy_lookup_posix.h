@@ -7,34 +7,45 @@
 
 // A download's proxy look-up, bounded by the download's deadline.
 //
-// The system's resolver (proxy_resolver_posix.h) may download and run a configuration
-// script, and nothing stops it once asked, so it is asked in a child process: the
-// program starts its own executable again with kProxyLookupVariable naming the URL in
-// its environment. Such a start is the look-up's child from its first moment: an
-// initialiser of this file's, which every program that downloads links, sees the
-// variable before main runs, asks the resolver, writes the answers to a pipe
-// (proxy_answers.h) and ends the process. So any program that downloads, the tests'
-// programs too, serves as its own look-up's child with nothing in its main.
+// The system's resolver, libproxy, is asked by a small program of its own,
+// proxy-lookup (proxy_lookup_helper.c), beside the program's executable: it loads the
+// resolver with the system's own libraries, never the copies the program carries, and
+// the resolver may download and run a configuration script that nothing stops once
+// asked. The program starts it for the URL in a process group of its own, reads its
+// report (proxy_answers.h) from a pipe, and ends that whole group as soon as it has the
+// report or the deadline has come, whichever is first: nothing of the look-up (a
+// script's download or run, a helper the resolver started) outlives it. Reaping the
+// ended helper never holds the program past the deadline either: a helper the kernel
+// holds (a hung network home folder) is reaped on a later look-up instead.
 //
-// The child runs in a process group of its own, and the program ends that whole
-// group as soon as it has the answers or the deadline has come, whichever is first:
-// nothing of the look-up (a script's download or run, a helper the resolver started)
-// outlives it.
+// No look-up is started, and the answer is the resolver's "no proxy":
+// - where no desktop setting can apply: the environment names no desktop session and
+//   the system has no proxy settings file of its own (libproxy reads the desktop's
+//   settings only in a session that names its desktop);
+// - once the helper has said, in this run, that the system has no resolver, or the
+//   helper could not be started.
+// The desktop's settings themselves are read anew by every look-up.
 //
-// The child asks about the system's and the desktop's settings only: it clears the
-// environment's proxy variables before it asks, for those stay libcurl's to read in
-// the program, as they always were (a resolver's direct:// leaves them in force).
+// The helper asks about the system's and the desktop's settings only: the
+// environment's proxy variables stay libcurl's to read in the program, as they always
+// were (a resolver's direct:// leaves them in force).
 
 namespace urldownload {
 
-// Marks a start of the program as a look-up's child, and names the URL. Every process
-// of the look-up inherits it.
+// Marks every process of a look-up, and names the URL: in the helper's environment, and
+// so in that of whatever the resolver starts.
 inline constexpr char kProxyLookupVariable[] = "P1_PROXY_LOOKUP_URL";
 
-// The resolver's answers for url. An empty list where there is no resolver, or where
-// the look-up could not be started or ended without a complete report: the download
-// then goes as it would without a resolver. nullopt when no answer came before the
-// deadline.
+// The helper's file name, beside the program's executable.
+inline constexpr char kProxyLookupProgram[] = "proxy-lookup";
+
+// The helper's exit status where the system's resolver cannot be loaded.
+inline constexpr int kNoResolverStatus = 3;
+
+// The resolver's answers for url. An empty list where no look-up is started (above), or
+// where the look-up could not be started or ended without a complete report: the
+// download then goes as it would without a resolver. nullopt when no answer came before
+// the deadline.
 std::optional<std::vector<std::string>> LookUpProxies(
     const char* url, std::chrono::steady_clock::time_point deadline);
 

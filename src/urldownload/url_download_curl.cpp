@@ -8,8 +8,9 @@
 //   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds, and
 //   in any case once the whole download has run for kTransferTimeoutMs.
 // - Proxies: first the system's proxy resolver (libproxy, loaded at run time where
-//   it is installed: proxy_resolver_posix.h) is asked for the URL, in a child process
-//   that ends at the latest with the download's bound (proxy_lookup_posix.h); the
+//   it is installed) is asked for the URL, by the helper program proxy-lookup beside
+//   the program, which ends at the latest with the download's bound, and only where
+//   a desktop's settings can apply (proxy_lookup_posix.h); the
 //   look-up counts towards transferTimeoutMs, and a look-up that has not answered by
 //   then fails the download (kConnectionTimeout). It reads the desktop's settings: a
 //   manual proxy and its exceptions, a configuration script, automatic detection. Its

@@ -184,11 +184,13 @@ start_display() {
   fail "openbox did not start: $(head -c 2000 "$WORK/openbox.log")"
 }
 
-# Copies the program into a folder of its own and starts it; sets APP_DIR, APP_PID, WID.
+# Copies the program, with the proxy look-up's helper beside it, into a folder of its
+# own and starts it; sets APP_DIR, APP_PID, WID.
 start_program() {
   APP_DIR=$WORK/app
   mkdir -p "$APP_DIR"
   cp "$BINARY" "$APP_DIR/Project1"
+  cp "$(dirname "$BINARY")/proxy-lookup" "$APP_DIR/"
   "$APP_DIR/Project1" >"$WORK/program.log" 2>&1 &
   APP_PID=$!
   PIDS+=("$APP_PID")

@@ -109,10 +109,14 @@ fi
 cat >bin/cmake <<EOF
 #!/usr/bin/env bash
 # Stands in for cmake in package.sh: configuring writes the header package.sh checks,
-# building copies the fixture program of the toolchain given, and fails for the one
-# that FAIL_TOOLCHAIN names.
+# building copies the fixture program of the toolchain given (for Linux as the proxy
+# look-up's helper too), and fails for the one that FAIL_TOOLCHAIN names.
 set -euo pipefail
-if [ "\$1" = --build ]; then cp "\$(cat "\$2/fixture")" "\$2/\$(cat "\$2/program")"; exit; fi
+if [ "\$1" = --build ]; then
+  cp "\$(cat "\$2/fixture")" "\$2/\$(cat "\$2/program")"
+  [ "\$(cat "\$2/program")" != Project1 ] || cp "\$(cat "\$2/fixture")" "\$2/proxy-lookup"
+  exit
+fi
 fixture=$work/program-linux program=Project1 build= host=
 for arg; do
   case \$arg in

@@ -1,13 +1,20 @@
-// The download asks the system's proxy resolver the way to the server: a GNOME
-// desktop's settings (read through GSettings' keyfile back end from a folder of the
-// test's own) with the scripted servers on 127.0.0.1 as the test server, the proxy and
-// the configuration script's server. And the look-up is bounded: a script that never
-// arrives, or never ends, fails the download at its bound and leaves no process behind.
+// The download asks the system's proxy resolver the way to the server, through the
+// look-up's helper beside the test program: a GNOME desktop's settings (read through
+// GSettings' keyfile back end from a folder of the test's own) with the scripted servers
+// on 127.0.0.1 as the test server, the proxy and the configuration script's server. The
+// look-up is bounded: a script that never arrives, or never ends, fails the download at
+// its bound and leaves no process behind. Where the system has no resolver the helper
+// says why, once in a run, and the environment's proxy carries the download.
 
 #include "urldownload/proxy_lookup_posix.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,14 +115,26 @@ class DesktopProxyTest : public testing::Test {
     dest_ = tmp_.Path() / "metoda1.txt";
     for (const char* name :
          {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-          "NO_PROXY", "KDE_FULL_SESSION", "XDG_CURRENT_DESKTOP", "GNOME_DESKTOP_SESSION_ID"}) {
+          "NO_PROXY", "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "XDG_SESSION_DESKTOP",
+          "GNOME_DESKTOP_SESSION_ID", "LD_LIBRARY_PATH"}) {
       environment_.Unset(name);
     }
     // The loopback bypass the other download tests use: a desktop's proxy overrides it.
     environment_.Set("no_proxy", "127.0.0.1,localhost");
     environment_.Set("GSETTINGS_BACKEND", "keyfile");
     environment_.Set("XDG_CONFIG_HOME", (tmp_.Path() / "config").string());
+    // A GNOME session as libproxy 0.4 and 0.5 each recognise one.
     environment_.Set("DESKTOP_SESSION", "gnome");
+    environment_.Set("XDG_CURRENT_DESKTOP", "GNOME");
+  }
+
+  // A folder whose libproxy.so.1 cannot be loaded, for LD_LIBRARY_PATH: the system
+  // without its resolver, as the helper sees it.
+  std::string NoResolverFolder() {
+    const fs::path folder = tmp_.Path() / "no-resolver";
+    fs::create_directories(folder);
+    std::ofstream(folder / "libproxy.so.1") << "";
+    return folder.string();
   }
 
   // Writes GNOME's proxy settings (the keyfile's [system/proxy...] groups).
@@ -235,6 +255,194 @@ TEST_F(DesktopProxyTest, AScriptThatNeverAnswersFailsAtTheBound) {
     EXPECT_TRUE(origin.Requests().empty());
     EXPECT_TRUE(NoLookupProcessLeft(url));
   }
+}
+
+// The look-up's helper for url (not a process it started), once it runs; 0 when none
+// turned up within 10 s.
+pid_t WaitForHelper(const std::string& url) {
+  const std::string marker = std::string(urldownload::kProxyLookupVariable) + "=" + url;
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (ReadAll(entry.path() / "comm") != "proxy-lookup\n") continue;
+      if (ReadAll(entry.path() / "environ").find(marker + '\0') != std::string::npos) {
+        return static_cast<pid_t>(std::stol(name));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+// A helper the kernel holds after the kill (as one stuck on a hung network home folder
+// is held): a tracer that never collects it keeps its end from the program. The
+// download still ends at its bound.
+TEST_F(DesktopProxyTest, AHelperThatCannotBeReapedDoesNotHoldTheDownload) {
+  ScriptedServer origin({{ReadRequest(), Send(OkReply("from the server")), Close()}});
+  ScriptedServer pac({{ReadRequest(), HoldOpen(120000)}});
+  Settings(Replace(kAuto, "@PAC@", std::to_string(pac.Port())));
+  const std::string url = Url(origin);
+  constexpr long kBoundMs = 3000;
+  long status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread download([&] {
+    status =
+        urldownload::DownloadToFile(url.c_str(), dest_.c_str(), {.transferTimeoutMs = kBoundMs});
+  });
+  const pid_t helper = WaitForHelper(url);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t tracer = helper > 0 ? fork() : -1;
+  if (tracer == 0) {
+    // Holds the helper for a minute, longer than the bound and its margin below.
+    const char seized = ptrace(PTRACE_SEIZE, helper, nullptr, nullptr) == 0 ? 1 : 0;
+    (void)!write(pipeFds[1], &seized, 1);
+    sleep(60);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  char seized = 0;
+  if (tracer > 0 && read(pipeFds[0], &seized, 1) != 1) seized = 0;
+  close(pipeFds[0]);
+  download.join();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (tracer > 0) {
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+  }
+  // The helper is this process's child: collected here once the tracer has let it go.
+  if (helper > 0) waitpid(helper, nullptr, 0);
+  ASSERT_GT(helper, 0) << "no helper ran";
+  if (seized == 0) GTEST_SKIP() << "this system lets no process trace another";
+  EXPECT_EQ(status, urldownload::kConnectionTimeout);
+  // The bound, with room for a slow machine, but well before the tracer lets go.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kBoundMs + 30000));
+  EXPECT_TRUE(origin.Requests().empty());
+}
+
+// The helper beside the test program, as the program finds it beside its own.
+fs::path Helper() { return fs::read_symlink("/proc/self/exe").parent_path() / "proxy-lookup"; }
+
+struct HelperRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the helper for url, as a desk would by hand, in the test's environment.
+HelperRun RunHelper(const fs::path& folder, const std::string& url) {
+  const std::string command = Helper().string() + " '" + url + "' >'" + (folder / "out").string() +
+                              "' 2>'" + (folder / "err").string() + "'";
+  HelperRun run;
+  const int status = std::system(command.c_str());
+  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = ReadAll(folder / "out");
+  run.err = ReadAll(folder / "err");
+  return run;
+}
+
+// The helper run by hand: the report on its standard output; where the resolver cannot
+// be loaded, no report, and why on its standard error with its own exit status.
+TEST_F(DesktopProxyTest, TheHelperRunByHand) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool resolver;
+    int status;
+    const char* out;
+    const char* err;  // what its standard error says, if anything
+  };
+  const Case cases[] = {
+      {"ManualProxy", kManual, true, 0, "http://127.0.0.1:3128\n.\n", ""},
+      // The environment's proxy (set in every case) is the program's to read, not the
+      // resolver's.
+      {"None", kNone, true, 0, "direct://\n.\n", ""},
+      {"NoResolver", kManual, false, urldownload::kNoResolverStatus, "", "libproxy.so.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(Replace(c.settings, "@PROXY@", "3128"));
+    EnvironmentChange caseEnvironment;
+    caseEnvironment.Set("http_proxy", "http://127.0.0.1:1");
+    if (!c.resolver) caseEnvironment.Set("LD_LIBRARY_PATH", NoResolverFolder());
+    const HelperRun run = RunHelper(tmp_.Path(), "http://localhost/testy/metoda1.txt");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    if (*c.err == '\0') {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+}
+
+// How many times the helper said, on standard error, that it found no resolver.
+int NoResolverMessages(const std::string& err) {
+  int count = 0;
+  for (std::size_t at = err.find("proxy-lookup: "); at != std::string::npos;
+       at = err.find("proxy-lookup: ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// In a process of its own (what the look-ups learn lasts for the process): where no
+// desktop session is named, no helper is started; where the system has no resolver,
+// the helper says so at the first press and none is started at the later ones. The
+// environment's proxy carries every download. Ends the process: 0 when all held, else
+// 1 with what did not on standard error.
+[[noreturn]] void PressesWithoutResolver(const std::string& noResolverFolder,
+                                         const fs::path& folder) {
+  const fs::path errFile = folder / "stderr";
+  const int savedErr = dup(STDERR_FILENO);
+  const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(errFd, STDERR_FILENO);
+  setenv("LD_LIBRARY_PATH", noResolverFolder.c_str(), 1);
+  const bool systemSettings = fs::exists("/etc/sysconfig/proxy") || fs::exists("/.flatpak-info");
+
+  std::ostringstream problems;
+  ScriptedServer origin({{ReadRequest(), Send(OkReply("from the server")), Close()}});
+  const Script throughProxy = {ReadRequest(), Send(OkReply("through the proxy")), Close()};
+  ScriptedServer proxy({throughProxy, throughProxy, throughProxy, throughProxy});
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+  unsetenv("no_proxy");
+  const std::string url = LoopbackUrl(origin.Port(), "/testy/metoda1.txt");
+  const fs::path dest = folder / "metoda1.txt";
+  auto press = [&](const char* name, int messagesAfter) {
+    fs::remove(dest);
+    const long status = urldownload::DownloadToFile(url.c_str(), dest.c_str());
+    const int messages = NoResolverMessages(ReadAll(errFile));
+    if (status != urldownload::kOk || ReadAll(dest) != "through the proxy") {
+      problems << name << ": status " << status << ", " << ReadAll(dest) << "\n";
+    }
+    if (messages != messagesAfter) {
+      problems << name << ": " << messages << " messages, not " << messagesAfter << "\n";
+    }
+  };
+  if (!systemSettings) {
+    unsetenv("DESKTOP_SESSION");
+    unsetenv("XDG_CURRENT_DESKTOP");
+    press("no desktop session", 0);
+    setenv("DESKTOP_SESSION", "gnome", 1);
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  }
+  press("first press in a GNOME session", 1);
+  press("second press", 1);
+  press("third press", 1);
+  if (!origin.Requests().empty()) problems << "a download went straight to the server\n";
+
+  dup2(savedErr, STDERR_FILENO);
+  const std::string found = problems.str();
+  std::fputs(found.c_str(), stderr);
+  std::fputs(ReadAll(errFile).c_str(), stderr);
+  std::exit(found.empty() ? 0 : 1);
+}
+
+TEST_F(DesktopProxyTest, WithoutAResolverTheEnvironmentsProxyWithNoHelperAfterTheFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PressesWithoutResolver(NoResolverFolder(), tmp_.Path()), testing::ExitedWithCode(0),
+              "");
 }
 
 }  // namespace

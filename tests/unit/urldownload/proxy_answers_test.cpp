@@ -1,5 +1,5 @@
 // The system proxy resolver's answers: which ways to the server they give libcurl, and
-// their report from the look-up's child.
+// their report from the look-up's helper.
 
 #include "urldownload/proxy_answers.h"
 
