@@ -51,11 +51,11 @@ if [[ -z ${P1_IN_NETNS:-} && -z ${P1_BENCH_READY:-} ]]; then
     echo "no $exe: build it first (cmake --preset windows-x64 && cmake --build --preset windows-x64)" >&2
     exit 1
   }
-  extra=()
+  extra=(wine wine64 fonts-wine)
   emulated=0
   if is_x86 "$exe"; then
     if bash "$root/scripts/runs-32bit-programs.sh"; then
-      extra=(wine32:i386)
+      extra+=(wine32:i386)
     elif bash "$root/scripts/x86-root.sh" usable; then
       emulated=1
     else

@@ -78,8 +78,12 @@ elif [ "$x86_runs" = emulated ]; then
   bash scripts/x86-root.sh make
   echo "The x86 tests run in the root $(bash scripts/x86-root.sh path), through" \
     "user-mode emulation (waited $((SECONDS - seconds)) s for the root)."
+  # P1_X86_TESTS=wire: only the wire tests there, for a tight time budget (the unit
+  # tests then run for x64 alone).
+  x86_args=()
+  if [ "${P1_X86_TESTS:-}" = wire ]; then x86_args=(-L wire); fi
   bash scripts/x86-root.sh run env P1_PRIVATE_MOUNTS=1 \
-    bash scripts/windows-tests-in-namespace.sh build-windows-x86 "$@"
+    bash scripts/windows-tests-in-namespace.sh build-windows-x86 "${x86_args[@]}" "$@"
   status=0
   bash scripts/x86-root.sh run env P1_ADDRESS_DIGITS=8 \
     bash tests/windows/e2e.sh build-windows-x86/Project1.exe || status=$?
