@@ -68,20 +68,24 @@ enter() {
   local pipe
   pipe=$(mktemp -u /tmp/p1-x86-root.XXXXXX)
   mkfifo -m 600 "$pipe"
+  # Held open for reading and writing, so that neither side's open waits for the
+  # other (the first process may fail before it opens it).
+  exec 8<>"$pipe"
   unshare --user --mount --propagation private --pid --fork --kill-child "${net[@]}" \
-    env P1_X86_ROOT="$root" bash "$0" inner-wait "$pipe" "$PWD" "$@" &
+    env P1_X86_ROOT="$root" bash "$0" inner-wait "$pipe" "$PWD" "$@" 8>&- &
   local pid=$! i status=0
   for i in $(seq 200); do
     [ "$(readlink "/proc/$pid/ns/user")" = "$(readlink /proc/self/ns/user)" ] || break
     sleep 0.05
   done
   if echo '0 0 65536' >"/proc/$pid/uid_map" && echo '0 0 65536' >"/proc/$pid/gid_map"; then
-    echo go >"$pipe"
+    echo go >&8
   else
     kill "$pid" 2>/dev/null || true
     echo "x86-root: the user namespace's ids could not be mapped" >&2
   fi
   wait "$pid" || status=$?
+  exec 8>&-
   rm -f "$pipe"
   return "$status"
 }
