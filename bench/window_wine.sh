@@ -73,8 +73,19 @@ if [[ -z ${P1_IN_NETNS:-} && -z ${P1_BENCH_READY:-} ]]; then
     echo "the x86 program runs under 32-bit wine through user-mode emulation (qemu-i386)" \
       "in the root of scripts/x86-root.sh: its figures include the emulation's cost"
     bash "$root/scripts/x86-root.sh" make
+    # The root has no mingw-w64 tools: both programs are stripped here.
+    stripped=$(dirname "$exe")/bench-stripped
+    mkdir -p "$stripped"
+    if [[ ${STRIP:-1} == 1 ]]; then
+      i686-w64-mingw32-strip -o "$stripped/Project1.exe" "$exe"
+      i686-w64-mingw32-strip -o "$stripped/bench_floor_window.exe" \
+        "$(dirname "$exe")/bench/bench_floor_window.exe"
+    else
+      cp "$exe" "$(dirname "$exe")/bench/bench_floor_window.exe" "$stripped/"
+    fi
     cd "$root"
-    exec bash scripts/x86-root.sh run env P1_BENCH_READY=1 bash bench/window_wine.sh "$exe"
+    exec bash scripts/x86-root.sh run env P1_BENCH_READY=1 P1_BENCH_PROGRAMS="$stripped" \
+      bash bench/window_wine.sh "$exe"
   fi
 fi
 set -- "$exe"
@@ -103,7 +114,10 @@ mkdir -p "$WORK/app" "$WORK/floor"
 program=$WORK/app/Project1.exe
 floor=$WORK/floor/bench_floor_window.exe
 [[ -f $BUILD/bench/bench_floor_window.exe ]] || fail "no $BUILD/bench/bench_floor_window.exe"
-if [[ ${STRIP:-1} == 1 ]]; then
+if [[ -n ${P1_BENCH_PROGRAMS:-} ]]; then
+  cp "$P1_BENCH_PROGRAMS/Project1.exe" "$program"
+  cp "$P1_BENCH_PROGRAMS/bench_floor_window.exe" "$floor"
+elif [[ ${STRIP:-1} == 1 ]]; then
   strip=x86_64-w64-mingw32-strip  # the x86 program's own for an x86 build
   if is_x86 "$BINARY"; then
     strip=i686-w64-mingw32-strip
