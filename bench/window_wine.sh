@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Window benchmark of the Windows program under wine, run by hand as root:
-#   bash bench/window_wine.sh [path of Project1.exe, default build-windows-x64/Project1.exe]
-# (build-windows-x86/Project1.exe for the x86 program, under 32-bit wine: see
-# scripts/test-windows.sh for what that needs of the machine)
+#   bash bench/window_wine.sh [path of Project1.exe]
+# Without a path, the x64 program (build-windows-x64/Project1.exe) and then the x86 one
+# (build-windows-x86/Project1.exe), each with its own figures. The x86 program runs
+# under 32-bit wine: on this machine where its kernel runs 32-bit programs, else in the
+# root of scripts/x86-root.sh through user-mode emulation (said with its figures,
+# which are then the emulation's as much as the program's).
 #
 # The figures of bench/window.sh for Project1.exe, against the least a Win32 program of
 # the same shape needs (bench_floor_window.exe, beside it in the build's bench folder),
@@ -28,11 +31,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 rounds=${ROUNDS:-30}
 presses=${PRESSES:-30}
-exe=${1:-$root/build-windows-x64/Project1.exe}
+if [[ $# -eq 0 && -z ${P1_IN_NETNS:-} ]]; then
+  for arch in x64 x86; do
+    echo "== the $arch program"
+    bash "$0" "$root/build-windows-$arch/Project1.exe"
+  done
+  exit 0
+fi
+exe=$(realpath "$1")
 # Whether the Windows program $1 is an x86 one.
 is_x86() { x86_64-w64-mingw32-objdump -f "$1" | grep -q 'file format pei-i386'; }
 
-if [[ -z ${P1_IN_NETNS:-} ]]; then
+if [[ -z ${P1_IN_NETNS:-} && -z ${P1_BENCH_READY:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
     echo "the window benchmark needs root and network namespaces" >&2
     exit 1
@@ -41,19 +51,42 @@ if [[ -z ${P1_IN_NETNS:-} ]]; then
     echo "no $exe: build it first (cmake --preset windows-x64 && cmake --build --preset windows-x64)" >&2
     exit 1
   }
-  extra=()
+  extra=(wine wine64 fonts-wine)
+  emulated=0
   if is_x86 "$exe"; then
-    bash "$root/scripts/runs-32bit-programs.sh" || {
-      echo "this machine runs no 32-bit programs, so no 32-bit wine for the x86 program" >&2
+    if bash "$root/scripts/runs-32bit-programs.sh"; then
+      extra+=(wine32:i386)
+    elif bash "$root/scripts/x86-root.sh" usable; then
+      emulated=1
+    else
+      echo "this machine runs no 32-bit programs and cannot enter the root that emulates" \
+        "them (scripts/x86-root.sh), so no 32-bit wine for the x86 program" >&2
       exit 1
-    }
-    extra=(wine32:i386)
+    fi
   fi
   bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev "${extra[@]}"
   source "$here/build.sh"
   bench_build bench_window_driver
   cmake --build "$(dirname "$exe")" -j2 --target Project1 bench_floor_window >/dev/null
   export P1_WINDOW_DRIVER=$BENCH_BIN/bench_window_driver
+  if [[ $emulated -eq 1 ]]; then
+    echo "the x86 program runs under 32-bit wine through user-mode emulation (qemu-i386)" \
+      "in the root of scripts/x86-root.sh: its figures include the emulation's cost"
+    bash "$root/scripts/x86-root.sh" make
+    # The root has no mingw-w64 tools: both programs are stripped here.
+    stripped=$(dirname "$exe")/bench-stripped
+    mkdir -p "$stripped"
+    if [[ ${STRIP:-1} == 1 ]]; then
+      i686-w64-mingw32-strip -o "$stripped/Project1.exe" "$exe"
+      i686-w64-mingw32-strip -o "$stripped/bench_floor_window.exe" \
+        "$(dirname "$exe")/bench/bench_floor_window.exe"
+    else
+      cp "$exe" "$(dirname "$exe")/bench/bench_floor_window.exe" "$stripped/"
+    fi
+    cd "$root"
+    exec bash scripts/x86-root.sh run env P1_BENCH_READY=1 P1_BENCH_PROGRAMS="$stripped" \
+      bash bench/window_wine.sh "$exe"
+  fi
 fi
 set -- "$exe"
 source "$root/tests/windows/lib.sh"
@@ -81,7 +114,10 @@ mkdir -p "$WORK/app" "$WORK/floor"
 program=$WORK/app/Project1.exe
 floor=$WORK/floor/bench_floor_window.exe
 [[ -f $BUILD/bench/bench_floor_window.exe ]] || fail "no $BUILD/bench/bench_floor_window.exe"
-if [[ ${STRIP:-1} == 1 ]]; then
+if [[ -n ${P1_BENCH_PROGRAMS:-} ]]; then
+  cp "$P1_BENCH_PROGRAMS/Project1.exe" "$program"
+  cp "$P1_BENCH_PROGRAMS/bench_floor_window.exe" "$floor"
+elif [[ ${STRIP:-1} == 1 ]]; then
   strip=x86_64-w64-mingw32-strip  # the x86 program's own for an x86 build
   if is_x86 "$BINARY"; then
     strip=i686-w64-mingw32-strip

@@ -7,22 +7,30 @@
 #   user namespace; scripts/windows-tests-in-namespace.sh);
 # - runs the program end to end (tests/windows/e2e.sh, which needs root and is skipped
 #   without it).
-# The x86 program runs under Debian's 32-bit wine (wine32:i386, installed here), in a
-# 64-bit prefix, as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a
-# 32-bit Linux program: on a machine whose kernel runs none
-# (scripts/runs-32bit-programs.sh), wine32 is not installed, the x86 program and its
-# tests are built and checked but not run, and the run says so at its end;
-# P1_REQUIRE_X86=1 makes that a failure.
+# The x86 program runs under Debian's 32-bit wine (wine32:i386), in a 64-bit prefix,
+# as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a 32-bit Linux
+# program. Where the kernel runs those (scripts/runs-32bit-programs.sh), wine32 is
+# installed here and the x86 run is the x64 one's. Where it runs none, wine32 is never
+# installed here (it would take over the wine command and stop the x64 runs): the x86
+# tests and end to end run in a Debian 12 root of their own with wine32 in it, whose
+# 32-bit programs run through user-mode emulation (scripts/x86-root.sh; made once per
+# machine, in the background while the x64 program builds). Where neither can be had
+# (no root, or a kernel before 6.7), the x86 program and its tests are built and
+# checked but not run, and the run says so at its end; P1_REQUIRE_X86=1 makes that a
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine googletest
   locales)
 bash scripts/install-deps.sh  # the base packages: binutils for the check below
-x86_runs=0
+x86_runs=none
 if bash scripts/runs-32bit-programs.sh; then
-  x86_runs=1
+  x86_runs=native
   packages+=(wine32:i386)
+elif bash scripts/x86-root.sh usable; then
+  x86_runs=emulated
+  bash scripts/x86-root.sh prepare  # in the background, unless it is there already
 fi
 bash scripts/install-deps.sh "${packages[@]}"
 
@@ -63,11 +71,27 @@ run_suite windows-x64 16 "$@"
 # here: a fault that only the 32-bit compiler sees (a callback without the system's
 # calling convention) stops the run.
 build_and_check windows-x86 i686-w64-mingw32-objdump
-if [ "$x86_runs" -eq 1 ]; then
+if [ "$x86_runs" = native ]; then
   run_suite windows-x86 8 "$@"
+elif [ "$x86_runs" = emulated ]; then
+  seconds=$SECONDS
+  bash scripts/x86-root.sh make
+  echo "The x86 tests run in the root $(bash scripts/x86-root.sh path), through" \
+    "user-mode emulation (waited $((SECONDS - seconds)) s for the root)."
+  # P1_X86_TESTS=wire: only the wire tests there, for a tight time budget (the unit
+  # tests then run for x64 alone).
+  x86_args=()
+  if [ "${P1_X86_TESTS:-}" = wire ]; then x86_args=(-L wire); fi
+  bash scripts/x86-root.sh run env P1_PRIVATE_MOUNTS=1 \
+    bash scripts/windows-tests-in-namespace.sh build-windows-x86 "${x86_args[@]}" "$@"
+  status=0
+  bash scripts/x86-root.sh run env P1_ADDRESS_DIGITS=8 \
+    bash tests/windows/e2e.sh build-windows-x86/Project1.exe || status=$?
+  if [ "$status" -ne 0 ]; then exit "$status"; fi
 else
   echo
   echo "NOT RUN: the x86 program's tests and end to end. This machine's kernel runs no"
-  echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh)."
+  echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh);"
+  echo "the root that emulates them (scripts/x86-root.sh) needs root and Linux 6.7 or later."
   if [ "${P1_REQUIRE_X86:-}" = 1 ]; then exit 1; fi
 fi

@@ -15,6 +15,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   args+=(-DP1_SANITIZE=ON)
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
+if [ "$sanitize" -eq 0 ]; then
+  # Where the x86 tests need a root of their own (scripts/test-windows.sh), it is made
+  # in the background while the programs build.
+  bash scripts/x86-root.sh prepare
+fi
 bash scripts/build.sh "$dir" "${args[@]}"
 (cd "$dir" && ctest --output-on-failure --timeout 300)
 if [ "$sanitize" -eq 0 ]; then

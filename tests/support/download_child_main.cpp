@@ -38,7 +38,14 @@ namespace {
 void BeforeChildDownload() {
 #ifdef _WIN32
   if (const char* fault = std::getenv("P1_TEST_CHILD_FAULT"); fault != nullptr) {
-    if (std::string_view(fault) == "1") *static_cast<volatile int*>(nullptr) = 1;
+    if (std::string_view(fault) == "1") {
+      // A write to a page that refuses all access: an access violation wherever the
+      // child runs. (A write through a null pointer is no such thing: the compiler may
+      // put a trap in its place, and under user-mode emulation wine has the lowest page
+      // mapped.)
+      void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+      if (page != nullptr) *static_cast<volatile int*>(page) = 1;
+    }
     if (std::string_view(fault) == "abort") {
       __set_app_type(2);
       std::abort();

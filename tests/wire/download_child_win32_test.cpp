@@ -35,6 +35,7 @@
 #include "urldownload/download_watch.h"
 #include "urldownload/staged_file.h"
 #include "urldownload/url_download.h"
+#include "wine.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -44,13 +45,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using urldownload::DownloadWatch;
 
-// The processes of this program that this one started and that are still there: the
-// download's children. Others it started are not counted (wine starts its desktop
-// process, explorer.exe, from the first process that looks at the windows).
+// The download's children this process started that are still there: starts of this
+// program's own executable. (Wine may start its desktop process, explorer.exe, as a
+// child of the first process that looks at the windows.)
 int ChildProcesses() {
   char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string program = fs::path(self).filename().string();
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return -1;
+  const std::string selfName = fs::path(self).filename().string();
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32 entry;
@@ -58,7 +60,7 @@ int ChildProcesses() {
   int count = 0;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
     if (entry.th32ParentProcessID == GetCurrentProcessId() &&
-        _stricmp(entry.szExeFile, program.c_str()) == 0) {
+        _stricmp(entry.szExeFile, selfName.c_str()) == 0) {
       const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
       if (process != nullptr) {
         if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) ++count;
@@ -254,7 +256,12 @@ TEST(DownloadChild, AFaultInTheChildFailsTheDownloadAtOnceWithoutAWindow) {
     status = urldownload::DownloadToFile(LoopbackUrl(server.Port(), "/testy/metoda1.txt").c_str(),
                                          dest.string().c_str(), {.transferTimeoutMs = 60000});
   }
-  EXPECT_EQ(static_cast<DWORD>(status), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  // 32-bit wine under user-mode emulation (qemu-i386) reports this access violation as
+  // an illegal instruction: the emulated signal does not say which trap it was.
+  if (!(testsupport::UnderWine() &&
+        static_cast<DWORD>(status) == static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION))) {
+    EXPECT_EQ(static_cast<DWORD>(status), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  }
   EXPECT_EQ(OthersWindows(), windowsBefore);
   EXPECT_EQ(ChildProcesses(), 0);
   EXPECT_FALSE(fs::exists(dest));
