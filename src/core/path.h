@@ -38,7 +38,12 @@ inline PathParts SplitSystemPath(std::string_view path) {
 // The folder part of a path in UTF-16, by the Windows delimiters: up to and including
 // the last of them, empty when there is none. UTF-16 has no lead bytes to pass over.
 inline std::wstring_view WideFolderOf(std::wstring_view path) {
-  const std::size_t end = path.find_last_of(L"\\:");
-  return end == std::wstring_view::npos ? std::wstring_view() : path.substr(0, end + 1);
+  for (std::size_t end = path.size(); end > 0; --end) {
+    const wchar_t c = path[end - 1];
+    if (c < 0x80 && kWindowsPathDelimiters.find(static_cast<char>(c)) != std::string_view::npos) {
+      return path.substr(0, end);
+    }
+  }
+  return {};
 }
 #endif
