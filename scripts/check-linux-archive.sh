@@ -34,6 +34,17 @@ resolver_trixie=(libproxy1v5 libproxy-tools gsettings-desktop-schemas)
 # Debian release: its suite and the name its root and messages go by.
 roots=("bookworm debian12" "trixie debian13")
 
+# install_in_root ROOT LOG PACKAGE...: installs the packages in the root, their log in
+# LOG, whose end is shown when it fails.
+install_in_root() {
+  local root=$1 log=$2
+  shift 2
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "$@" >"$log" 2>&1 ||
+    { tail -n 20 "$log" >&2; exit 1; }
+  chroot "$root" apt-get clean
+}
+
 # make_root SUITE NAME: the root $cache/NAME, made unless it is there with the packages
 # asked for; a root of the same release with other packages gets the missing ones.
 make_root() {
@@ -46,10 +57,7 @@ make_root() {
   [ "$have" != "$want" ] || return 0
   if [ "${have%% *}" = "$suite" ]; then
     echo "Adding to the $name root: ${packages[*]}"
-    chroot "$root" env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -q --no-install-recommends "${packages[@]}" >"$cache/$name-apt.log" 2>&1 ||
-      { tail -n 20 "$cache/$name-apt.log" >&2; exit 1; }
-    chroot "$root" apt-get clean
+    install_in_root "$root" "$cache/$name-apt.log" "${packages[@]}"
     echo "$want" >"$root/.p1-packages"
     return 0
   fi
@@ -62,10 +70,7 @@ make_root() {
     "${P1_DEBIAN_MIRROR:-http://deb.debian.org/debian}" >"$cache/$name-debootstrap.log" 2>&1 ||
     { tail -n 20 "$cache/$name-debootstrap.log" >&2; exit 1; }
   echo "$name: debootstrap $((SECONDS - start)) s"
-  chroot "$new" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${packages[@]}" >"$cache/$name-apt.log" 2>&1 ||
-    { tail -n 20 "$cache/$name-apt.log" >&2; exit 1; }
-  chroot "$new" apt-get clean
+  install_in_root "$new" "$cache/$name-apt.log" "${packages[@]}"
   # The host names file that an installed system has (debootstrap writes none).
   printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$new/etc/hosts"
   echo "$want" >"$new/.p1-packages"
@@ -100,15 +105,7 @@ command -v /usr/sbin/squid >/dev/null || fail "squid is not installed (scripts/i
 # on 127.0.0.3:80, and, for the first steps, the test server on 127.0.0.1:80 too.
 start_hidden_server
 start_proxy
-mkdir -p "$WORK/pac/testy"
-cat >"$WORK/pac/testy/proxy.pac" <<EOF
-function FindProxyForURL(url, host) {
-  if (host == "localhost") return "PROXY 127.0.0.1:$PROXY_PORT";
-  return "DIRECT";
-}
-EOF
-start_nginx_on 127.0.0.3:80 "$WORK/pac" \
-  's|default_type text/plain;|default_type text/plain; types { application/x-ns-proxy-autoconfig pac; }|'
+serve_proxy_script
 start_display
 
 # Starts the archive's program in the root $ROOT as the user 1000 in a GNOME session, with

@@ -94,6 +94,20 @@ stop_server() {
 
 PROXY_PORT=3128
 
+# Serves on 127.0.0.3:80, as /testy/proxy.pac, a configuration script that names the
+# proxy of start_proxy for the test server and goes straight to anything else.
+serve_proxy_script() {
+  mkdir -p "$WORK/pac/testy"
+  cat >"$WORK/pac/testy/proxy.pac" <<EOF
+function FindProxyForURL(url, host) {
+  if (host == "localhost") return "PROXY 127.0.0.1:$PROXY_PORT";
+  return "DIRECT";
+}
+EOF
+  start_nginx_on 127.0.0.3:80 "$WORK/pac" \
+    's|default_type text/plain;|default_type text/plain; types { application/x-ns-proxy-autoconfig pac; }|'
+}
+
 # The test server on 127.0.0.2:80 only, where no direct connection to localhost
 # leads (see start_proxy); sets HIDDEN_PID.
 start_hidden_server() {
@@ -150,17 +164,24 @@ server_has_connection() {
   ss -Htn state established '( src 127.0.0.1:80 )' | grep -q .
 }
 
+# Waits until the file $1 is there and not empty, for at most $2 tenths of a second;
+# fails (returns 1) if it never is.
+wait_for_file() {
+  local i
+  for i in $(seq "$2"); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  [ -s "$1" ]
+}
+
 # Starts Xvfb; exports DISPLAY. Without key repeat (-r): on a loaded machine a key
 # held a moment too long would otherwise also press the next window's default button.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -r -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=("$!")
-  local i
-  for i in $(seq 300); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start within 30 s: $(head -c 2000 "$WORK/xvfb.log")"
+  wait_for_file "$WORK/display" 300 ||
+    fail "Xvfb did not start within 30 s: $(head -c 2000 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 

@@ -31,18 +31,7 @@ start_proxy
 if (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null; then fail "something listens on 127.0.0.1:80"; fi
 
 # The configuration script: the proxy for the test server, straight for anything else.
-mkdir -p "$WORK/pac/testy"
-cat >"$WORK/pac/testy/proxy.pac" <<EOF
-function FindProxyForURL(url, host) {
-  if (host == "localhost") return "PROXY 127.0.0.1:$PROXY_PORT";
-  return "DIRECT";
-}
-EOF
-source "$REPO_DIR/server/nginx.sh"
-nginx_start "$REPO_DIR/server/nginx.conf.in" "$WORK/nginx-pac" 127.0.0.3:80 "$WORK/pac" \
-  's|default_type text/plain;|default_type text/plain; types { application/x-ns-proxy-autoconfig pac; }|'
-PIDS+=("$NGINX_PID")
-wait_for_listener 127.0.0.3 80 || fail "nginx (script) did not start: $(cat "$WORK/nginx-pac/error.log")"
+serve_proxy_script
 
 start_display
 unset no_proxy NO_PROXY all_proxy ALL_PROXY http_proxy HTTP_PROXY

@@ -17,15 +17,11 @@ fi
 start_accessibility_bus() {
   dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" 2>"$WORK/bus.log" &
   PIDS+=("$!")
-  local i
-  for i in $(seq 100); do
-    [ -s "$WORK/bus" ] && break
-    sleep 0.1
-  done
-  [ -s "$WORK/bus" ] || fail "the session bus did not start: $(cat "$WORK/bus.log")"
+  wait_for_file "$WORK/bus" 100 || fail "the session bus did not start: $(cat "$WORK/bus.log")"
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
   /usr/libexec/at-spi-bus-launcher --launch-immediately >>"$WORK/bus.log" 2>&1 &
   PIDS+=("$!")
+  local i
   for i in $(seq 100); do
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
       --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled '<true>' \
