@@ -86,14 +86,6 @@ close_box_with Escape
 
 stop_server
 
-# Metoda 1 with the server down: "Nie dziala" although the first reply was cacheable
-# for a day (nothing is answered from the cache), and the earlier file is intact.
-click_button 53 20
-expect_box_text 'Nie dziala' "Metoda 1 without a server"
-close_box_with alt+F4
-cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
-  fail "a failed Metoda 1 changed metoda1.txt"
-
 # Metoda 2 with the server down: the system's stop box with the refused connection.
 # Its text is read with WM_GETTEXT: wine's system message box copies nothing on
 # Ctrl+C (Windows' does).
@@ -117,6 +109,19 @@ grep -qxF 'Static:Socket Error # 10061\r\nConnection refused.' <<<"$texts" ||
 close_box_with Return
 [ "$(probe focus Form1)" = "1 1 Metoda 2" ] ||
   fail "after the second stop box Form1 has not the focus: $(probe focus Form1)"
+
+# Metoda 1 with the server down: "Nie dziala" although the first reply was cacheable
+# for a day (nothing is answered from the cache), and the earlier file is intact.
+# Its box is closed with Alt+F4 as the last key of this run: the window manager takes
+# the F4 and closes the box, so wine sees Alt alone, and on a loaded machine its
+# release can come when no window of the program has the X focus; wine's copy of the
+# keys held in the program's thread then keeps Alt down, and the program rightly takes
+# a later Enter for Alt+Enter and clicks nothing.
+click_button 53 20
+expect_box_text 'Nie dziala' "Metoda 1 without a server"
+close_box_with alt+F4
+cmp -s "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" ||
+  fail "a failed Metoda 1 changed metoda1.txt"
 
 # Alt+F4 on the window ends the program with exit status 0.
 close_program
