@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <vector>
-
 #include "core/codepage.h"
 
 bool IsSystemLeadByte(unsigned char b) { return IsDBCSLeadByte(b) != FALSE; }
@@ -10,22 +8,6 @@ unsigned char SystemCharLower(unsigned char c) {
   char one[2] = {static_cast<char>(c), '\0'};
   CharLowerBuffA(one, 1);
   return static_cast<unsigned char>(one[0]);
-}
-
-std::string Utf8ToAnsi(std::string_view text) {
-  if (text.empty()) return {};
-  const int wide =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (wide <= 0) return std::string(text);
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(wide));
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, ansi.data(), bytes, nullptr, nullptr);
-  }
-  return ansi;
 }
 
 namespace {
@@ -61,6 +43,14 @@ std::string FromWide(UINT codePage, DWORD flags, std::wstring_view text, BOOL* u
 std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
 
 std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
+
+std::string Utf8ToAnsi(std::string_view text) {
+  if (text.empty()) return {};
+  const std::wstring wide = Utf8ToWide(text);
+  // The system could not convert it: the bytes as they are.
+  if (wide.empty()) return std::string(text);
+  return FromWide(CP_ACP, 0, wide, nullptr);
+}
 
 std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, 0, text, nullptr); }
 

@@ -3,6 +3,8 @@
 // after windows.h
 #include <oleacc.h>
 
+#include <new>
+
 namespace {
 
 // The standard object, each call passed on to it, but for the object's own role.
@@ -137,7 +139,11 @@ LRESULT AnswerDialogObject(HWND box, WPARAM wParam, LPARAM lParam) {
       standard == nullptr) {
     return 0;
   }
-  auto* dialog = new DialogClient(standard);
+  auto* dialog = new (std::nothrow) DialogClient(standard);
+  if (dialog == nullptr) {
+    standard->Release();
+    return 0;
+  }
   const LRESULT reference = LresultFromObject(__uuidof(IAccessible), wParam, dialog);
   dialog->Release();
   return reference > 0 ? reference : 0;

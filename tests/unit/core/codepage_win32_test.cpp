@@ -57,6 +57,10 @@ TEST(CodePageWin32, OnlyTextTheAnsiCodePageSpellsExactlyGoesToIt) {
     }
     if (GetACP() == 1252) {
       EXPECT_EQ(ansi, c.in1252 != nullptr ? c.in1252 : "");
+      // The stored description's UTF-8 text reaches the window in the code page too.
+      if (c.in1252 != nullptr) {
+        EXPECT_EQ(Utf8ToAnsi(WideToUtf8(c.text)), c.in1252);
+      }
     }
     EXPECT_TRUE(Utf8ToWide(WideToUtf8(c.text)) == c.text);
   }
