@@ -25,8 +25,12 @@ std::string ReadProgramPath();
 std::wstring ReadProgramPathWide();
 #endif
 
-// The same path in the program's ANSI code page.
-std::string ProgramPathInAnsi();
+// The path the application's title is made from (forms/title.h), in the ANSI code
+// page. On Windows the system's report of it cut at 255 bytes and passed through the
+// system's OEM-to-ANSI conversion, as the title has always been made: for the title
+// alone, never for a file (ReadProgramPath has the path itself). On Linux the path
+// converted to the ANSI code page.
+std::string ProgramPathForTitle();
 
 // The file name, without folder, of the module (executable or shared library)
 // that holds address, in the ANSI code page; the executable's name when unknown.

@@ -23,8 +23,6 @@ void OnTerminationSignal(int) {
   errno = savedErrno;
 }
 
-std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
-
 }  // namespace
 
 std::string ReadProgramPath() {
@@ -37,7 +35,7 @@ std::string ReadProgramPath() {
   }
 }
 
-std::string ProgramPathInAnsi() { return Utf8ToAnsi(ReadProgramPath()); }
+std::string ProgramPathForTitle() { return Utf8ToAnsi(ReadProgramPath()); }
 
 int StartShowCommand() { return 1; }
 
@@ -47,14 +45,11 @@ std::int64_t UnixTimeNow() { return static_cast<std::int64_t>(std::time(nullptr)
 
 std::string ModuleFileName(const void* address) {
   Dl_info info{};
-  std::string native;
-  if (address != nullptr && dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
-      info.dli_fname[0] != '\0') {
-    native = FileNamePart(info.dli_fname);
-  } else {
-    native = FileNamePart(ReadProgramPath());
-  }
-  return Utf8ToAnsi(native);
+  const std::string path = address != nullptr && dladdr(address, &info) != 0 &&
+                                   info.dli_fname != nullptr && info.dli_fname[0] != '\0'
+                               ? std::string(info.dli_fname)
+                               : ReadProgramPath();
+  return Utf8ToAnsi(SplitSystemPath(path).name);
 }
 
 int TerminationRequestDescriptor() {
@@ -68,7 +63,13 @@ int TerminationRequestDescriptor() {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    if (sigaction(SIGTERM, &action, nullptr) != 0) {
+      // SIGTERM keeps the system's default, ending the program: no descriptor says
+      // otherwise.
+      close(g_terminationPipe[0]);
+      close(g_terminationPipe[1]);
+      g_terminationPipe[0] = g_terminationPipe[1] = -1;
+    }
   });
   return g_terminationPipe[0];
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string FileNamePart(std::string_view path) { return std::string(SplitSystemPath(path).name); }
-
 // A module's full path, however long, in room that grows until the path fits (the
 // longest path Windows has is 32767 characters).
 template <typename Char, typename Read>
@@ -34,7 +32,7 @@ std::wstring ReadProgramPathWide() {
   return GrowingModulePath<wchar_t>(nullptr, GetModuleFileNameW);
 }
 
-std::string ProgramPathInAnsi() {
+std::string ProgramPathForTitle() {
   // The name as the system reports it, with room for 256 characters, passed
   // through the system's OEM to ANSI conversion (plain ASCII stays as it is).
   char buffer[256] = {};
@@ -67,5 +65,6 @@ std::string ModuleFileName(const void* address) {
                                                 static_cast<LPCSTR>(address), &module)) {
     module = nullptr;
   }
-  return FileNamePart(ModulePath(module));
+  const std::string path = ModulePath(module);
+  return std::string(SplitSystemPath(path).name);
 }

@@ -6,7 +6,7 @@
 #include "forms/rules/text.h"
 
 const std::string& ApplicationTitle() {
-  static const std::string title = DeriveApplicationTitle(ProgramPathInAnsi(), kPathDelimiters,
+  static const std::string title = DeriveApplicationTitle(ProgramPathForTitle(), kPathDelimiters,
                                                           IsSystemLeadByte, SystemCharLower);
   return title;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/deadline.h"
 #include "net/errors.h"
 #include "net/receive_buffer.h"
 #include "net/socket_errors.h"
@@ -103,12 +104,6 @@ struct TcpClient::Impl {
     return {end, false};
   }
 
-  // Rounded up, so that a wait that runs out has reached its end.
-  static int MsUntil(Clock::time_point end) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-  }
-
   // Waits until the socket is ready to read (or to write) or has an error or the
   // peer's close to report, at most readTimeoutMs and at most until the deadline: a
   // wait for data raises EIdReadTimeout, a wait for room to write the socket error
@@ -117,7 +112,7 @@ struct TcpClient::Impl {
     CheckDeadline();
     const auto [end, atDeadline] = WaitEnd(readTimeoutMs);
     for (;;) {
-      switch (net::Wait(socket, forWrite, MsUntil(end))) {
+      switch (net::Wait(socket, forWrite, MillisecondsUntil(end))) {
         case net::Readiness::kReady:
           return;  // ready, the close or an error: the receive or send tells which
         case net::Readiness::kTimedOut:
@@ -141,7 +136,7 @@ void TcpClient::Connect(const std::string& host, std::uint16_t port) {
   impl_->CheckDeadline();
   const auto [end, atDeadline] = impl_->WaitEnd(impl_->connectTimeoutMs);
   try {
-    impl_->socket = net::Connect(host, port, Impl::MsUntil(end));
+    impl_->socket = net::Connect(host, port, MillisecondsUntil(end));
   } catch (const EIdSocketError& e) {
     if (atDeadline && e.LastError() == kWsaEtimedout) throw EIdReadTimeout();
     throw;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "core/deadline.h"
 #include "net/errors.h"
 #include "net/ipv4_lookup.h"
 #include "net/socket_errors.h"
@@ -19,13 +20,10 @@ namespace {
 // Waits at most timeoutMs for a connect under way to end; returns its result, or
 // ETIMEDOUT.
 int FinishConnect(int fd, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left < 0) left = 0;
     pollfd p{fd, POLLOUT, 0};
-    const int r = poll(&p, 1, static_cast<int>(left));
+    const int r = poll(&p, 1, MillisecondsUntil(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
     if (r == 0) return ETIMEDOUT;

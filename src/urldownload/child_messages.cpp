@@ -7,25 +7,14 @@ void PutU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// Reads the fields of a payload in order; any read past its end fails them all.
-class Fields {
- public:
-  explicit Fields(std::string_view data) : data_(data) {}
-  bool U32(std::uint32_t& value) {
-    if (data_.size() < 4) return ok_ = false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[i])) << (8 * i);
-    }
-    data_.remove_prefix(4);
-    return ok_;
+// The value of four bytes, least significant first.
+std::uint32_t GetU32(std::string_view four) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(four[i])) << (8 * i);
   }
-  bool AllRead() const { return ok_ && data_.empty(); }
-
- private:
-  std::string_view data_;
-  bool ok_ = true;
-};
+  return value;
+}
 
 }  // namespace
 
@@ -64,18 +53,13 @@ std::string EncodeU32(std::uint32_t value) {
 }
 
 std::optional<std::uint32_t> DecodeU32(std::string_view payload) {
-  Fields fields(payload);
-  std::uint32_t value = 0;
-  fields.U32(value);
-  if (!fields.AllRead()) return std::nullopt;
-  return value;
+  if (payload.size() != 4) return std::nullopt;
+  return GetU32(payload);
 }
 
 bool RecordReader::Next(ChildReport& type, std::string& payload) {
   if (broken_ || buffer_.size() < 5) return false;
-  Fields header(std::string_view(buffer_).substr(1, 4));
-  std::uint32_t size = 0;
-  header.U32(size);
+  const std::uint32_t size = GetU32(std::string_view(buffer_).substr(1, 4));
   if (size > kMaxChildPayload) {
     broken_ = true;
     return false;

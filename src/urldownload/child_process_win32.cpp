@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/deadline.h"
 #include "core/system.h"
 #include "urldownload/url_download.h"
 
@@ -119,12 +120,6 @@ class InheritOnly {
 };
 
 }  // namespace
-
-DWORD MillisecondsUntil(std::chrono::steady_clock::time_point until) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-}
 
 std::wstring ChildCommandLine(const std::wstring& program, const ChildWork& work) {
   // The program's own name is read up to its closing quote, with no escapes; a

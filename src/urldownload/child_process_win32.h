@@ -67,7 +67,4 @@ class ChildProcess {
   HANDLE reports_ = nullptr;
 };
 
-// The milliseconds from now until `until`, 0 once it has passed.
-DWORD MillisecondsUntil(std::chrono::steady_clock::time_point until);
-
 }  // namespace urldownload

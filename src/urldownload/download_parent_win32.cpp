@@ -54,6 +54,7 @@
 
 #include "core/codepage.h"
 #include "core/compare.h"
+#include "core/deadline.h"
 #include "core/path.h"
 #include "urldownload/child_messages.h"
 #include "urldownload/child_process_win32.h"
@@ -236,7 +237,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   Clock::time_point lastSearch{};
   unsigned long long lastWritten = 0;
   for (;;) {
-    const DWORD wait = std::min(kLookIntervalMs, MillisecondsUntil(watch.Deadline()));
+    const DWORD wait = std::min<DWORD>(kLookIntervalMs, MillisecondsUntil(watch.Deadline()));
     const bool ended = child.WaitEnded(wait);
     // Once the child has ended, this read takes whatever it left in the pipe.
     child.ReadReports(reader);

@@ -9,7 +9,6 @@ namespace urldownload {
 namespace {
 
 constexpr std::string_view kSchemeEnd = "://";
-constexpr std::string_view kEndLine = ".\n";
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
@@ -55,16 +54,6 @@ std::vector<ProxyRoute> RoutesFromAnswers(const std::vector<std::string>& answer
   }
   if (routes.empty()) routes.push_back(ProxyRoute{});
   return routes;
-}
-
-std::string EncodeAnswers(const std::vector<std::string>& answers) {
-  std::string report;
-  for (const std::string& answer : answers) {
-    const bool control = std::any_of(answer.begin(), answer.end(), IsControl);
-    if (!control && !answer.empty() && answer != ".") report += answer + "\n";
-  }
-  report += kEndLine;
-  return report;
 }
 
 std::optional<std::vector<std::string>> DecodeAnswers(std::string_view report) {

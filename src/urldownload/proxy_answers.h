@@ -31,14 +31,10 @@ struct ProxyRoute {
 // no proxy of the resolver's.
 std::vector<ProxyRoute> RoutesFromAnswers(const std::vector<std::string>& answers);
 
-// The helper's report of the answers (which it writes in C, the same way): one answer
-// a line, each ending with "\n", then a line "." that closes a complete list. An answer
-// that is empty, is "." or holds a control character is left out (none can be a proxy's
-// address).
-std::string EncodeAnswers(const std::vector<std::string>& answers);
-
-// The answers of a complete report; nullopt when it is not one (cut short, or
-// anything after its closing line).
+// The answers of the helper's report: one answer a line, each ending with "\n", then a
+// line "." that closes a complete list (the helper leaves out an answer that is empty,
+// is "." or holds a control character: none can be a proxy's address). nullopt when
+// the report is not complete (cut short, or anything after its closing line).
 std::optional<std::vector<std::string>> DecodeAnswers(std::string_view report);
 
 }  // namespace urldownload

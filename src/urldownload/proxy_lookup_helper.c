@@ -14,10 +14,8 @@
  *
  * It asks about the system's and the desktop's settings only: it clears the
  * environment's proxy variables before it asks, for those stay libcurl's to read in
- * the program. Exit status: 0 with the report written; kNoResolver where the resolver
- * cannot be loaded (the program then starts no look-up again in its run); 1 when the
- * resolver failed or the report could not be written. Either failure is told on
- * standard error, with no report. */
+ * the program. Exit status: proxy_lookup_status.h; a failure is told on standard
+ * error, with no report. */
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,7 +25,7 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { kNoResolver = 3 };
+#include "proxy_lookup_status.h"
 
 static const char kResolver[] = "libproxy.so.1";
 
@@ -53,8 +51,8 @@ static int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-/* Whether answer can travel in the report: not empty, not the closing ".", and no
- * control character (none can be in a proxy's address). */
+/* Whether answer can travel in the report (proxy_answers.h): not empty, not the
+ * closing ".", and no control character (none can be in a proxy's address). */
 static int Reportable(const char* answer) {
   if (answer[0] == '\0' || strcmp(answer, ".") == 0) return 0;
   for (const unsigned char* c = (const unsigned char*)answer; *c != '\0'; ++c) {
@@ -73,13 +71,13 @@ static _Noreturn void Fail(int status, const char* what, const char* detail) {
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s URL\n", argv[0]);
-    return 2;
+    return kProxyLookupUsage;
   }
   const char* url = argv[1];
   /* The report goes to the standard output that was given; whatever else the
    * resolver's modules write there goes to standard error instead. */
   const int reportFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (reportFd < 0) Fail(1, "no standard output", strerror(errno));
+  if (reportFd < 0) Fail(kProxyLookupFailed, "no standard output", strerror(errno));
   if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
   for (size_t i = 0; i < sizeof kEnvironmentProxyVariables / sizeof *kEnvironmentProxyVariables;
        ++i) {
@@ -90,7 +88,7 @@ int main(int argc, char** argv) {
    * the process ends once it has the answer. */
   void* library = dlopen(kResolver, RTLD_NOW | RTLD_LOCAL);
   if (library == NULL) {
-    Fail(kNoResolver,
+    Fail(kProxyLookupNoResolver,
          "the system's proxy resolver (libproxy.so.1) cannot be loaded; Metoda 1 takes "
          "the environment's proxy variables",
          dlerror());
@@ -101,21 +99,21 @@ int main(int argc, char** argv) {
   /* Before 0.4.16 the list and its strings were the caller's to free(). */
   FreeProxies freeProxies = (FreeProxies)dlsym(library, "px_proxy_factory_free_proxies");
   if (factoryNew == NULL || getProxies == NULL || factoryFree == NULL) {
-    Fail(kNoResolver,
+    Fail(kProxyLookupNoResolver,
          "libproxy.so.1 lacks the functions of its C interface; Metoda 1 takes the "
          "environment's proxy variables",
          NULL);
   }
 
   void* factory = factoryNew();
-  if (factory == NULL) Fail(1, "libproxy could not start", NULL);
+  if (factory == NULL) Fail(kProxyLookupFailed, "libproxy could not start", NULL);
   char** proxies = getProxies(factory, url);
-  if (proxies == NULL) Fail(1, "libproxy gave no answer for", url);
+  if (proxies == NULL) Fail(kProxyLookupFailed, "libproxy gave no answer for", url);
 
   size_t size = 3;
   for (char** proxy = proxies; *proxy != NULL; ++proxy) size += strlen(*proxy) + 1;
   char* report = malloc(size);
-  if (report == NULL) Fail(1, "out of memory", NULL);
+  if (report == NULL) Fail(kProxyLookupFailed, "out of memory", NULL);
   size_t used = 0;
   for (char** proxy = proxies; *proxy != NULL; ++proxy) {
     if (!Reportable(*proxy)) continue;
@@ -135,8 +133,8 @@ int main(int argc, char** argv) {
   factoryFree(factory);
 
   if (WriteAll(reportFd, report, used) != 0) {
-    Fail(1, "the report could not be written", strerror(errno));
+    Fail(kProxyLookupFailed, "the report could not be written", strerror(errno));
   }
   /* Now, whatever threads the resolver's modules left running. */
-  _exit(0);
+  _exit(kProxyLookupReported);
 }

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
+#include "core/deadline.h"
+#include "core/path.h"
+#include "core/system.h"
 #include "urldownload/proxy_answers.h"
+#include "urldownload/proxy_lookup_status.h"
 
 extern char** environ;
 
@@ -89,35 +91,16 @@ bool DesktopSettingsMayApply() {
 // The helper beside the program's executable; empty when the system does not say
 // where that is.
 std::string HelperPath() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
-  std::string folder(path, static_cast<std::size_t>(n));
-  const std::size_t slash = folder.rfind('/');
-  if (slash == std::string::npos) return {};
-  folder.resize(slash + 1);
-  return folder + kProxyLookupProgram;
-}
-
-// This process's environment with the marker naming url.
-std::vector<std::string> HelperEnvironment(const char* url) {
-  const std::string prefix = std::string(kProxyLookupVariable) + "=";
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
-  }
-  environment.push_back(prefix + url);
-  return environment;
+  const std::string program = ReadProgramPath();
+  const std::string_view folder = SplitSystemPath(program).folder;
+  if (folder.empty()) return {};
+  return std::string(folder) + kProxyLookupProgram;
 }
 
 // Starts the helper for url in a process group of its own, its standard output the
 // pipe's writing end, its input empty and its standard error the program's. The
 // process, or 0 with error set when it could not be started.
 pid_t StartHelper(const std::string& program, const char* url, int reportFd, int& error) {
-  std::vector<std::string> environment = HelperEnvironment(url);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   std::string name = kProxyLookupProgram;
   std::string argument = url;
   char* argv[] = {name.data(), argument.data(), nullptr};
@@ -147,7 +130,7 @@ pid_t StartHelper(const std::string& program, const char* url, int reportFd, int
       posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
       posix_spawnattr_setsigdefault(&attributes, &all) == 0;
   error =
-      ready ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()) : ENOMEM;
+      ready ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) : ENOMEM;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error == 0 ? pid : 0;
@@ -160,11 +143,10 @@ enum class Reading { kComplete, kEnded, kDeadline };
 Reading ReadReport(int fd, std::chrono::steady_clock::time_point deadline, std::string& report) {
   char buffer[4096];
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return Reading::kDeadline;
+    const int left = MillisecondsUntil(deadline);
+    if (left == 0) return Reading::kDeadline;
     pollfd waiting{fd, POLLIN, 0};
-    const int ready = poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+    const int ready = poll(&waiting, 1, left);
     if (ready < 0 && errno != EINTR) return Reading::kEnded;
     if (ready <= 0) continue;
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -230,7 +212,7 @@ std::optional<std::vector<std::string>> LookUpProxies(
       Reap(pid, std::min(deadline, std::chrono::steady_clock::now() + kReapGrace));
   if (reading == Reading::kDeadline) return std::nullopt;
   if (reading == Reading::kEnded && status && WIFEXITED(*status) &&
-      WEXITSTATUS(*status) == kNoResolverStatus) {
+      WEXITSTATUS(*status) == kProxyLookupNoResolver) {
     LearnNoResolver();
   }
   return DecodeAnswers(report).value_or(std::vector<std::string>{});

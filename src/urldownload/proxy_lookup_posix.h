@@ -32,15 +32,8 @@
 
 namespace urldownload {
 
-// Marks every process of a look-up, and names the URL: in the helper's environment, and
-// so in that of whatever the resolver starts.
-inline constexpr char kProxyLookupVariable[] = "P1_PROXY_LOOKUP_URL";
-
 // The helper's file name, beside the program's executable.
 inline constexpr char kProxyLookupProgram[] = "proxy-lookup";
-
-// The helper's exit status where the system's resolver cannot be loaded.
-inline constexpr int kNoResolverStatus = 3;
 
 // The resolver's answers for url. An empty list where no look-up is started (above), or
 // where the look-up could not be started or ended without a complete report: the

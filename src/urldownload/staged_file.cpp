@@ -3,15 +3,11 @@
 #include <random>
 #include <string_view>
 
-#include "core/path.h"
-#include "urldownload/file_calls.h"
 
 namespace urldownload {
 
 namespace {
 
-// Keeps the derived name within the usual 255-byte limit of a file name.
-constexpr std::size_t kMaxBaseNameInTemporaryName = 200;
 constexpr int kCreateAttempts = 100;
 
 constexpr std::string_view kSuffixChars =
@@ -27,30 +23,24 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// ".<name>." with the name cut, by whole characters, as temporary names cut it.
-std::string TemporaryPrefix(std::string_view destinationName, LeadBytePredicate isLeadByte) {
-  std::string prefix(".");
-  prefix += destinationName.substr(
-      0, WholeCharsPrefixLength(destinationName, kMaxBaseNameInTemporaryName, isLeadByte));
-  prefix += '.';
-  return prefix;
+// ".<name>.", which the random suffix follows.
+std::string TemporaryPrefix(std::string_view destinationName) {
+  return "." + std::string(destinationName) + ".";
 }
 
 }  // namespace
 
-std::string TemporaryPathFor(const std::string& destination, std::string_view delimiters,
-                             LeadBytePredicate isLeadByte) {
-  const PathParts parts = SplitPath(destination, delimiters, isLeadByte);
+std::string TemporaryPathFor(const std::string& destination) {
+  const PathParts parts = SplitFilePath(destination);
   std::string path(parts.folder);
-  path += TemporaryPrefix(parts.name, isLeadByte);
+  path += TemporaryPrefix(parts.name);
   path += RandomSuffix();
   path += kExtension;
   return path;
 }
 
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
-                        LeadBytePredicate isLeadByte) {
-  const std::string prefix = TemporaryPrefix(destinationName, isLeadByte);
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName) {
+  const std::string prefix = TemporaryPrefix(destinationName);
   if (name.size() != prefix.size() + kSuffixLength + kExtension.size()) return false;
   if (name.substr(0, prefix.size()) != prefix) return false;
   if (name.substr(prefix.size() + kSuffixLength) != kExtension) return false;

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/codepage.h"
-#include "core/path.h"
 #include "urldownload/disk_reserve.h"
 #include "urldownload/file_calls.h"
+#include "urldownload/url_download.h"
 
 namespace urldownload {
 
@@ -58,23 +57,20 @@ class StagedFile {
   int error_ = 0;
 };
 
-// "<folder><delimiter>.<name>.<random>.part" for a destination
-// "<folder><delimiter><name>", the name cut, by whole characters, to a length any
-// file system accepts. The folder is the destination's, cut by the path rules of
-// delimiters and isLeadByte (by default those of the file calls' paths).
-std::string TemporaryPathFor(const std::string& destination,
-                             std::string_view delimiters = kPathDelimiters,
-                             LeadBytePredicate isLeadByte = NoLeadBytes);
+// "<folder>.<name>.<random>.part" for a destination "<folder><name>", the folder as
+// SplitFilePath cuts it. The name is 13 bytes longer than the destination's: a
+// destination whose name is within 13 bytes of the file system's limit cannot be
+// staged (the file calls' error for too long a name).
+std::string TemporaryPathFor(const std::string& destination);
 
 // Whether name is a temporary file name that TemporaryPathFor gives for a
 // destination named destinationName (its last part, without the folder).
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName,
-                        LeadBytePredicate isLeadByte = NoLeadBytes);
+bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName);
 
 // A temporary file older than this is left over from a run that was ended from
 // outside (killed, a power cut): twice the longest a download may run, so the file
 // of a run still under way, or still ending, is never taken for one.
-inline constexpr std::int64_t kLeftoverAgeSeconds = 240;
+inline constexpr std::int64_t kLeftoverAgeSeconds = 2 * kTransferTimeoutMs / 1000;
 
 // Removes the temporary files of destination's name in its folder that were last
 // written more than olderThanSeconds ago, and nothing else.

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deadline.h"
 #include "urldownload/download_service.h"
 #include "urldownload/proxy_answers.h"
 #include "urldownload/proxy_lookup_posix.h"
@@ -174,12 +175,6 @@ Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long ti
   return {StatusFromCurl(code), !sink.wrote && WayClosed(code, connectMicroseconds)};
 }
 
-long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               deadline - std::chrono::steady_clock::now())
-                               .count());
-}
-
 }  // namespace
 
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
@@ -193,7 +188,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   Sink sink{file};
   Attempt attempt;
   for (const ProxyRoute& route : routes) {
-    const long left = MillisecondsLeft(deadline);
+    const long left = MillisecondsUntil(deadline);
     if (left <= 0) return kConnectionTimeout;
     attempt = FetchAlong(url, route, sink, left);
     if (!attempt.wayClosed) break;

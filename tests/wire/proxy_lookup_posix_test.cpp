@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "loopback.h"
 #include "scripted_server.h"
 #include "temp_dir.h"
+#include "urldownload/proxy_lookup_status.h"
 #include "urldownload/url_download.h"
 
 namespace fs = std::filesystem;
@@ -68,23 +71,57 @@ class EnvironmentChange {
   std::map<std::string, std::optional<std::string>> old_;
 };
 
-// The processes of the look-up for url still running: each carries the marker.
-int LookupProcessesLeft(const std::string& url) {
-  const std::string marker = std::string(urldownload::kProxyLookupVariable) + "=" + url;
-  int count = 0;
+// A process as /proc/<pid>/stat tells it.
+struct ProcessIds {
+  pid_t pid = 0;
+  char state = 0;  // 'Z' once it has ended and waits to be collected
+  pid_t parent = 0;
+  pid_t group = 0;
+};
+
+// The processes of the system, but for those that end while they are read.
+std::vector<ProcessIds> Processes() {
+  std::vector<ProcessIds> processes;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string environment = ReadAll(entry.path() / "environ");
-    if (environment.find(marker + std::string(1, '\0')) != std::string::npos) ++count;
+    // The command's name, in parentheses, may hold anything but ends at the last ')'.
+    const std::string stat = ReadAll(entry.path() / "stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    ProcessIds ids;
+    ids.pid = static_cast<pid_t>(std::stol(name));
+    std::istringstream fields(stat.substr(end + 1));
+    if (fields >> ids.state >> ids.parent >> ids.group) processes.push_back(ids);
+  }
+  return processes;
+}
+
+// How many processes of look-ups still run. A look-up runs in a process group of its
+// own, led by the helper, a child of this process; and this process is its
+// descendants' subreaper (DesktopProxyTest), so a process of a look-up whose parent
+// has ended becomes its child, still in the look-up's group. Every look-up group with
+// a process left so has one among this process's children; the ended ones among
+// those are collected here.
+int LookupProcessesLeft() {
+  const std::vector<ProcessIds> processes = Processes();
+  std::set<pid_t> lookups;
+  for (const ProcessIds& process : processes) {
+    if (process.parent != getpid() || process.group == getpgrp()) continue;
+    lookups.insert(process.group);
+    if (process.state == 'Z') waitpid(process.pid, nullptr, WNOHANG);
+  }
+  int count = 0;
+  for (const ProcessIds& process : processes) {
+    if (process.state != 'Z' && lookups.count(process.group) != 0) ++count;
   }
   return count;
 }
 
-// Waits (bounded) until no process of the look-up for url is left; true when none is.
-bool NoLookupProcessLeft(const std::string& url) {
+// Waits (bounded) until no process of a look-up is left; true when none is.
+bool NoLookupProcessLeft() {
   for (int i = 0; i < 200; ++i) {
-    if (LookupProcessesLeft(url) == 0) return true;
+    if (LookupProcessesLeft() == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -126,7 +163,11 @@ class DesktopProxyTest : public testing::Test {
     // A GNOME session as libproxy 0.4 and 0.5 each recognise one.
     environment_.Set("DESKTOP_SESSION", "gnome");
     environment_.Set("XDG_CURRENT_DESKTOP", "GNOME");
+    // What a look-up leaves behind becomes this process's child (LookupProcessesLeft).
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   }
+
+  void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
   // A folder whose libproxy.so.1 cannot be loaded, for LD_LIBRARY_PATH: the system
   // without its resolver, as the helper sees it.
@@ -202,7 +243,7 @@ TEST_F(DesktopProxyTest, TheDesktopsSettingsChooseTheWay) {
         Replace(Replace(c.settings, "@PROXY@", proxyPort), "@PAC@", std::to_string(pac.Port())));
     EnvironmentChange caseEnvironment;
     if (c.environmentProxy) {
-      caseEnvironment.Set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+      caseEnvironment.Set("http_proxy", LoopbackUrl(proxy.Port(), ""));
       caseEnvironment.Unset("no_proxy");
     }
 
@@ -218,7 +259,7 @@ TEST_F(DesktopProxyTest, TheDesktopsSettingsChooseTheWay) {
       EXPECT_TRUE(proxy.Requests().empty());
       ASSERT_EQ(origin.Requests().size(), 1u);
     }
-    EXPECT_TRUE(NoLookupProcessLeft(url));
+    EXPECT_TRUE(NoLookupProcessLeft());
   }
 }
 
@@ -253,21 +294,18 @@ TEST_F(DesktopProxyTest, AScriptThatNeverAnswersFailsAtTheBound) {
               std::chrono::milliseconds(kBoundMs + 30000));
     EXPECT_EQ(ReadAll(dest_), "earlier");
     EXPECT_TRUE(origin.Requests().empty());
-    EXPECT_TRUE(NoLookupProcessLeft(url));
+    EXPECT_TRUE(NoLookupProcessLeft());
   }
 }
 
-// The look-up's helper for url (not a process it started), once it runs; 0 when none
-// turned up within 10 s.
-pid_t WaitForHelper(const std::string& url) {
-  const std::string marker = std::string(urldownload::kProxyLookupVariable) + "=" + url;
+// The look-up's helper (not a process it started: the leader of its group, a child of
+// this process), once it runs; 0 when none turned up within 10 s.
+pid_t WaitForHelper() {
   for (int i = 0; i < 200; ++i) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (ReadAll(entry.path() / "comm") != "proxy-lookup\n") continue;
-      if (ReadAll(entry.path() / "environ").find(marker + '\0') != std::string::npos) {
-        return static_cast<pid_t>(std::stol(name));
+    for (const ProcessIds& process : Processes()) {
+      if (process.parent == getpid() && process.group == process.pid && process.state != 'Z' &&
+          ReadAll("/proc/" + std::to_string(process.pid) + "/comm") == "proxy-lookup\n") {
+        return process.pid;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -290,7 +328,7 @@ TEST_F(DesktopProxyTest, AHelperThatCannotBeReapedDoesNotHoldTheDownload) {
     status =
         urldownload::DownloadToFile(url.c_str(), dest_.c_str(), {.transferTimeoutMs = kBoundMs});
   });
-  const pid_t helper = WaitForHelper(url);
+  const pid_t helper = WaitForHelper();
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   const pid_t tracer = helper > 0 ? fork() : -1;
@@ -358,7 +396,7 @@ TEST_F(DesktopProxyTest, TheHelperRunByHand) {
       // The environment's proxy (set in every case) is the program's to read, not the
       // resolver's.
       {"None", kNone, true, 0, "direct://\n.\n", ""},
-      {"NoResolver", kManual, false, urldownload::kNoResolverStatus, "", "libproxy.so.1"},
+      {"NoResolver", kManual, false, kProxyLookupNoResolver, "", "libproxy.so.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,7 +443,7 @@ int NoResolverMessages(const std::string& err) {
   ScriptedServer origin({{ReadRequest(), Send(OkReply("from the server")), Close()}});
   const Script throughProxy = {ReadRequest(), Send(OkReply("through the proxy")), Close()};
   ScriptedServer proxy({throughProxy, throughProxy, throughProxy, throughProxy});
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+  setenv("http_proxy", LoopbackUrl(proxy.Port(), "").c_str(), 1);
   unsetenv("no_proxy");
   const std::string url = LoopbackUrl(origin.Port(), "/testy/metoda1.txt");
   const fs::path dest = folder / "metoda1.txt";

@@ -11,7 +11,6 @@
 namespace {
 
 using urldownload::DecodeAnswers;
-using urldownload::EncodeAnswers;
 using urldownload::ProxyRoute;
 using urldownload::RoutesFromAnswers;
 
@@ -62,25 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
         RoutesCase{"NotAUrl", {"proxy:3128", "", "http://p :1", "http://p\r\n:1"}, {""}}),
     [](const testing::TestParamInfo<RoutesCase>& info) { return info.param.name; });
 
-TEST(ProxyReportTest, AListComesThroughWhole) {
-  for (const std::vector<std::string>& answers :
-       {std::vector<std::string>{}, std::vector<std::string>{"direct://"},
-        std::vector<std::string>{"http://p:1", "socks5://s:2", "direct://"}}) {
-    EXPECT_EQ(DecodeAnswers(EncodeAnswers(answers)), answers);
+TEST(ProxyReportTest, ACompleteReportGivesItsAnswersInOrder) {
+  const struct {
+    const char* report;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {".\n", {}},
+      {"direct://\n.\n", {"direct://"}},
+      {"http://p:1\nsocks5://s:2\ndirect://\n.\n", {"http://p:1", "socks5://s:2", "direct://"}},
+      // A line is an answer as it stands; which of them are ways is RoutesFromAnswers'.
+      {"http://p:1\r\n\n.\n", {"http://p:1\r", ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeAnswers(c.report), c.answers) << c.report;
   }
-}
-
-TEST(ProxyReportTest, AnswersThatCannotBeOneAreLeftOut) {
-  EXPECT_EQ(EncodeAnswers({"http://p:1", "", ".", "a\nb", "c\rd", "http://q:2"}),
-            "http://p:1\nhttp://q:2\n.\n");
 }
 
 TEST(ProxyReportTest, OnlyACompleteReportCounts) {
   for (const char* report : {"", "http://p:1\n", "http://p:1", "http://p:1\n.", ".\nextra",
-                             ".\n.\n", "http://p:1\n.\nhttp://q:2\n.\n"}) {
+                             ".\n.\n", "http://p:1\n.\nhttp://q:2\n.\n", ".", "\n"}) {
     EXPECT_EQ(DecodeAnswers(report), std::nullopt) << report;
   }
-  EXPECT_EQ(DecodeAnswers("http://p:1\n.\n"), std::vector<std::string>{"http://p:1"});
 }
 
 }  // namespace

@@ -12,15 +12,12 @@
 #include <set>
 #include <string>
 
-#include "core/path.h"
-#include "lead_bytes.h"
 #include "temp_dir.h"
+#include "urldownload/file_calls.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using testsupport::IsShiftJisLeadByte;
 
 TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
   struct Case {
@@ -51,10 +48,6 @@ TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
     const std::string path = urldownload::TemporaryPathFor("metoda1.txt");
     EXPECT_TRUE(urldownload::IsTemporaryNameFor(path, "metoda1.txt")) << path;
   }
-  // A long destination name is cut in the temporary name, and matched so.
-  const std::string longName(300, 'n');
-  const std::string longPath = urldownload::TemporaryPathFor(longName);
-  EXPECT_TRUE(urldownload::IsTemporaryNameFor(longPath, longName)) << longPath;
 }
 
 // Only the download's own temporary files that are older than the bound go: never
@@ -102,48 +95,44 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
   EXPECT_EQ(names, expected);
 }
 
-struct PathCase {
-  const char* name;
-  std::string destination;
-  std::string_view delimiters;
-  LeadBytePredicate isLeadByte;
-  std::string expectedStart;  // followed by six random characters and ".part"
-};
-
 // The temporary file sits in the destination's own folder, so that moving it over
-// the destination never crosses a folder or a drive.
+// the destination never crosses a folder or a drive; its name holds the destination's
+// whole, every byte as it is (a UTF-8 name is never cut inside a character).
 TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
+#ifdef _WIN32
+  const std::string folder = "C:\\p1\\";
+#else
+  const std::string folder = "/opt/p1/";
+#endif
   const std::string longName(230, 'n');
-  const std::string longDoubleByteName = "x" + std::string(300, '\x83');  // x, 0x83 0x83, ...
-  const PathCase cases[] = {
-      {"posix", "/opt/p1/metoda1.txt", kPosixPathDelimiters, NoLeadBytes, "/opt/p1/.metoda1.txt."},
-      {"no folder", "metoda1.txt", kWindowsPathDelimiters, NoLeadBytes, ".metoda1.txt."},
-      {"drive root", "D:\\metoda1.txt", kWindowsPathDelimiters, NoLeadBytes, "D:\\.metoda1.txt."},
-      {"932 folder ending in 0x83 0x5C", "C:\\\x83\x5C\\metoda1.txt", kWindowsPathDelimiters,
-       IsShiftJisLeadByte, "C:\\\x83\x5C\\.metoda1.txt."},
-      {"932 name starting with 0x83 0x5C", "C:\\Tools\\\x83\x5Cmetoda1.txt", kWindowsPathDelimiters,
-       IsShiftJisLeadByte, "C:\\Tools\\.\x83\x5Cmetoda1.txt."},
-      {"1252 reads the same bytes as a folder", "C:\\Tools\\\x83\x5Cmetoda1.txt",
-       kWindowsPathDelimiters, NoLeadBytes, "C:\\Tools\\\x83\x5C.metoda1.txt."},
-      {"long name cut to 200 bytes", "C:\\" + longName, kWindowsPathDelimiters, NoLeadBytes,
-       "C:\\." + longName.substr(0, 200) + "."},
-      // 'x' and 99 double-byte characters fit in 199 bytes; the 100th would pass 200.
-      {"long double-byte name cut by whole characters", "C:\\" + longDoubleByteName,
-       kWindowsPathDelimiters, IsShiftJisLeadByte,
-       "C:\\." + longDoubleByteName.substr(0, 199) + "."},
+  const std::string utf8Name = "\xC5\xBC\xC3\xB3\xC5\x82w " + std::string(100, 'x') + "\xE2\x82\xAC.txt";
+  const struct {
+    const char* name;
+    std::string destination;
+    std::string expectedStart;  // followed by six random characters and ".part"
+  } cases[] = {
+      {"no folder", "metoda1.txt", ".metoda1.txt."},
+      {"long name", folder + longName, folder + "." + longName + "."},
+      {"UTF-8 name", folder + utf8Name, folder + "." + utf8Name + "."},
+#ifdef _WIN32
+      {"drive root", "D:\\metoda1.txt", "D:\\.metoda1.txt."},
+      {"folder", "C:\\Tools\\metoda1.txt", "C:\\Tools\\.metoda1.txt."},
+      {"drive's current folder", "D:metoda1.txt", "D:.metoda1.txt."},
+#else
+      {"folder", "/opt/p1/metoda1.txt", "/opt/p1/.metoda1.txt."},
+      {"a backslash is part of a name", "/opt/p1/a\\metoda1.txt", "/opt/p1/.a\\metoda1.txt."},
+#endif
   };
-  for (const PathCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const LeadBytePredicate lead = c.isLeadByte;
-    const std::string path = urldownload::TemporaryPathFor(c.destination, c.delimiters, lead);
+    const std::string path = urldownload::TemporaryPathFor(c.destination);
     const std::string_view suffix = ".part";
     ASSERT_EQ(path.size(), c.expectedStart.size() + 6 + suffix.size()) << path;
     EXPECT_EQ(path.substr(0, c.expectedStart.size()), c.expectedStart);
     EXPECT_EQ(path.substr(path.size() - suffix.size()), suffix);
     // The leftover clean-up knows the name again.
-    EXPECT_TRUE(urldownload::IsTemporaryNameFor(SplitPath(path, c.delimiters, lead).name,
-                                                SplitPath(c.destination, c.delimiters, lead).name,
-                                                lead));
+    EXPECT_TRUE(urldownload::IsTemporaryNameFor(urldownload::SplitFilePath(path).name,
+                                                urldownload::SplitFilePath(c.destination).name));
   }
 }
 
