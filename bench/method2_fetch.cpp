@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   const std::string expected = argv[copy ? 3 : 2];
   std::string shown;
   try {
-    Method2Client method2;
-    method2.Client().kernelDiscard = !copy;
+    HttpClientSettings settings = Method2Client::Settings();
+    settings.kernelDiscard = !copy;
+    Method2Client method2(settings);
     shown = method2.Run(url);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

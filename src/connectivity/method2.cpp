@@ -5,12 +5,16 @@
 
 namespace {
 
+std::string Method2Url() { return std::string("http://") + TestServerHost + "/testy/metoda2.txt"; }
+
+}  // namespace
+
 // The settings of IdHTTP1 that change what it sends or does. The others that the
 // window's description stores leave the request as the client writes it anyway: no
 // Content-Length or Range line, no credential of its own accord, no proxy, the URL
 // sent as written, a line over the limit an error, and waits bounded by the client's
 // own limits.
-HttpClientSettings IdHTTP1Settings() {
+HttpClientSettings Method2Client::Settings() {
   return {
       .contentType = "text/html",
       .accept = "text/html, */*",
@@ -19,11 +23,10 @@ HttpClientSettings IdHTTP1Settings() {
   };
 }
 
-std::string Method2Url() { return std::string("http://") + TestServerHost + "/testy/metoda2.txt"; }
+Method2Client::Method2Client() : Method2Client(Settings()) {}
 
-}  // namespace
-
-Method2Client::Method2Client() : client_(std::make_unique<HttpClient>(IdHTTP1Settings())) {}
+Method2Client::Method2Client(const HttpClientSettings& settings)
+    : client_(std::make_unique<HttpClient>(settings)) {}
 
 Method2Client::~Method2Client() = default;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 class HttpClient;
+struct HttpClientSettings;
 
 // Method 2 and its HTTP client: the window's client component IdHTTP1, created with
 // its stored settings and alive as long as its owner, and the test run on it.
@@ -13,8 +14,13 @@ class Method2Client {
   // How much of the body the test shows.
   static constexpr std::size_t kShownLength = 14;
 
+  // The client with the window's stored settings (Settings()), or with others (tests
+  // and the benchmark, which start from those).
   Method2Client();
+  explicit Method2Client(const HttpClientSettings& settings);
   ~Method2Client();
+  static HttpClientSettings Settings();
+
   Method2Client(const Method2Client&) = delete;
   Method2Client& operator=(const Method2Client&) = delete;
 

@@ -107,12 +107,12 @@ void HttpClient::Get(const std::string& url, const BodySink& sink) {
 
   // The exchange's own bound, from here to its end, whatever the server sends.
   using Clock = std::chrono::steady_clock;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(exchangeTimeoutMs > 0 ? exchangeTimeoutMs
-                                                                     : http::kExchangeTimeoutMs);
+  const int exchangeMs =
+      settings_.exchangeTimeoutMs > 0 ? settings_.exchangeTimeoutMs : http::kExchangeTimeoutMs;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(exchangeMs);
   connection.SetDeadline(deadline);
-  connection.SetConnectTimeout(connectTimeoutMs);
-  connection.SetKernelDiscard(kernelDiscard, kernelDiscardMinimum);
+  connection.SetConnectTimeout(settings_.connectTimeoutMs);
+  connection.SetKernelDiscard(settings_.kernelDiscard, settings_.kernelDiscardMinimum);
 
   HeaderList lastHeaders;
   // The persistence rule, applied after every exchange, failed ones too.

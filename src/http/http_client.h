@@ -10,26 +10,15 @@
 #include "http/reply_reader.h"
 #include "net/tcp_client.h"
 
-// What the client's requests carry of its settings: the Content-Type, Accept and
-// User-Agent lines (an empty value writes no line), and whether it keeps the cookies
-// servers set and sends them back.
+// The client's settings, fixed for its lifetime.
 struct HttpClientSettings {
+  // What its requests carry: the Content-Type, Accept and User-Agent lines (an empty
+  // value writes no line), and whether it keeps the cookies servers set and sends them
+  // back.
   std::string contentType;
   std::string accept;
   std::string userAgent;
   bool allowCookies = true;
-};
-
-// The program's HTTP/1.1 client: one GET per call, no redirects followed, no
-// challenge answered, no proxy, a cookie store and credential state kept for its
-// lifetime, and at most one idle connection kept between calls.
-class HttpClient {
- public:
-  explicit HttpClient(HttpClientSettings settings = {});
-  ~HttpClient();
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
-
   // The program's own bounds on one exchange: a GET that has run exchangeTimeoutMs
   // ends with EIdReadTimeout, and its connect gives up after connectTimeoutMs with the
   // socket error 10060. Either way the connection is closed. Tests shorten them.
@@ -41,6 +30,17 @@ class HttpClient {
   // the benchmark compare the two.
   bool kernelDiscard = true;
   std::size_t kernelDiscardMinimum = TcpClient::kDefaultKernelDiscardMinimum;
+};
+
+// The program's HTTP/1.1 client: one GET per call, no redirects followed, no
+// challenge answered, no proxy, a cookie store and credential state kept for its
+// lifetime, and at most one idle connection kept between calls.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   // Sets the host the client is to use. When it differs (without regard to case)
   // from the next URL's host, that GET closes a connection left open and connects
@@ -56,7 +56,8 @@ class HttpClient {
   // Whether a connection is open (left open by the last call).
   bool Connected() const noexcept;
 
-  // Body bytes the system has dropped unread for this client in all (kernelDiscard).
+  // Body bytes the system has dropped unread for this client in all (kernelDiscard):
+  // what tests see of the setting.
   std::uint64_t BodyBytesDroppedBySystem() const noexcept;
 
  private:

@@ -25,9 +25,8 @@ class TcpClient {
   static constexpr int kDefaultConnectTimeoutMs = 21000;
   // Most bytes one receive takes from the wire (a connection starts with smaller
   // pieces and reaches this one while data streams in). The receive buffer holds at
-  // most one such piece on top of the line being assembled. On loopback, 1 MiB pieces
-  // took about two thirds of the processor time of 256 KiB ones, and these three
-  // quarters of that of 64 KiB ones (bench/run.sh).
+  // most one such piece on top of the line being assembled. Why this size:
+  // bench/README.md.
   static constexpr std::size_t kReceivePiece = 1024 * 1024;
 
   TcpClient();
@@ -82,8 +81,7 @@ class TcpClient {
   // Whether Discard lets the system drop bytes (the default where it can) or receives
   // and drops them as reads do, and from how many remaining bytes on: both give the
   // same result. Below the default minimum, receiving the bytes with the next ones
-  // costs less than the system calls of dropping them apart (a chunked body of 32 KiB
-  // chunks, bench/run.sh).
+  // costs less than the system calls of dropping them apart (bench/README.md).
   static constexpr std::size_t kDefaultKernelDiscardMinimum = 128 * 1024;
   void SetKernelDiscard(bool on, std::size_t minimum = kDefaultKernelDiscardMinimum) noexcept;
   // How many bytes the system has dropped for Discard on this client in all.

@@ -129,8 +129,7 @@ pid_t StartHelper(const std::string& program, const char* url, int reportFd, int
       posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
       posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
       posix_spawnattr_setsigdefault(&attributes, &all) == 0;
-  error =
-      ready ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) : ENOMEM;
+  error = ready ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) : ENOMEM;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error == 0 ? pid : 0;

@@ -3,7 +3,6 @@
 #include <random>
 #include <string_view>
 
-
 namespace urldownload {
 
 namespace {

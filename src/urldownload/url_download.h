@@ -6,24 +6,26 @@
 
 namespace urldownload {
 
-inline constexpr long kMaxRedirects = 10;
-inline constexpr long kConnectTimeoutSeconds = 30;
-inline constexpr long kLowSpeedLimitBytesPerSecond = 1;
-inline constexpr long kLowSpeedTimeSeconds = 60;
 // The whole download: on Windows from the press, the child's start included.
 inline constexpr long kTransferTimeoutMs = 120000;
-// Half of the 64 MiB the program may take above idle under any server: on Windows
-// the download's process holds what it took until the program ends it, a look later.
+// How long a download may go without progress.
+inline constexpr long kNoProgressMs = 60000;
+// What the download may take of memory (bench/README.md says why this much).
 inline constexpr unsigned long long kMemoryGrowthLimitBytes = 32ull * 1024 * 1024;
 
 // The bounds of one download that a caller may tighten (tests do, so as not to
 // wait two minutes, or for a flood to fill memory).
 struct Limits {
   long transferTimeoutMs = kTransferTimeoutMs;
+  // How much the download's process may grow while it runs: on Windows that of the
+  // child that runs the service. libcurl takes no more than its receive buffer
+  // (100 KiB) and its own bound on a reply's header block, whatever the server sends,
+  // and so is not held to it.
   unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
-  // How long a Windows download may go without progress: neither a report of the
-  // service's nor a byte more in the files it writes.
-  long noProgressMs = kLowSpeedTimeSeconds * 1000;
+  // How long the download may go without progress: on Windows neither a report of
+  // the service's nor a byte more in the files it writes; with libcurl less than a
+  // byte a second over that time, counted in whole seconds (rounded up).
+  long noProgressMs = kNoProgressMs;
 };
 
 // DownloadToFile(url, fileName, limits) returns when the download has ended (fileName

@@ -5,8 +5,9 @@
 // - A reply status of 400 or more is a failure, and nothing is written; so is a
 //   redirect status (3xx) that is not followed, for want of a usable Location.
 // - Connecting gives up after kConnectTimeoutSeconds; a transfer gives up once it
-//   has moved less than kLowSpeedLimitBytesPerSecond for kLowSpeedTimeSeconds, and
-//   in any case once the whole download has run for kTransferTimeoutMs.
+//   has moved less than kLowSpeedLimitBytesPerSecond for limits.noProgressMs (in
+//   whole seconds, rounded up), and in any case once the whole download has run for
+//   limits.transferTimeoutMs.
 // - Proxies: first the system's proxy resolver (libproxy, loaded at run time where
 //   it is installed) is asked for the URL, by the helper program proxy-lookup beside
 //   the program, which ends at the latest with the download's bound, and only where
@@ -27,6 +28,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -50,7 +52,12 @@ bool ServiceReady() {
 
 namespace {
 
-// Bytes libcurl takes from the connection at once.
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+// Less than this over Limits::noProgressMs is no progress.
+constexpr long kLowSpeedLimitBytesPerSecond = 1;
+// Bytes libcurl takes from the connection at once (url_download.h says so of the
+// download's memory).
 constexpr long kReceiveBufferBytes = 100 * 1024;
 
 long StatusFromCurl(CURLcode code) {
@@ -123,7 +130,8 @@ bool WayClosed(CURLcode code, curl_off_t connectMicroseconds) {
   }
 }
 
-Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long timeoutMs) {
+Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long timeoutMs,
+                   long noProgressSeconds) {
   EasyHandle easy;
   if (!easy.handle) return {kOutOfMemory};
   CURL* curl = easy.handle;
@@ -137,7 +145,7 @@ Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long ti
   set(CURLOPT_FAILONERROR, 1L);
   set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerSecond);
-  set(CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+  set(CURLOPT_LOW_SPEED_TIME, noProgressSeconds);
   set(CURLOPT_TIMEOUT_MS, timeoutMs);
   set(CURLOPT_NOPROGRESS, 1L);
   // libcurl's default of 16 KiB takes a large file in many small receives.
@@ -185,12 +193,13 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   if (!answers) return kConnectionTimeout;
   const std::vector<ProxyRoute> routes = RoutesFromAnswers(*answers);
 
+  const long noProgressSeconds = std::max(1L, (limits.noProgressMs + 999) / 1000);
   Sink sink{file};
   Attempt attempt;
   for (const ProxyRoute& route : routes) {
     const long left = MillisecondsUntil(deadline);
     if (left <= 0) return kConnectionTimeout;
-    attempt = FetchAlong(url, route, sink, left);
+    attempt = FetchAlong(url, route, sink, left, noProgressSeconds);
     if (!attempt.wayClosed) break;
   }
   return attempt.status;

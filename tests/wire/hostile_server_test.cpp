@@ -210,9 +210,10 @@ TEST_P(HostileServer, EndsWithinItsBoundWithItsMessage) {
   std::optional<StuckListener> stuck;
   if (row.stuckConnect) stuck.emplace();
 
-  Method2Client method2;
-  method2.Client().exchangeTimeoutMs = kTableExchangeMs;
-  method2.Client().connectTimeoutMs = kTableConnectMs;
+  HttpClientSettings settings = Method2Client::Settings();
+  settings.exchangeTimeoutMs = kTableExchangeMs;
+  settings.connectTimeoutMs = kTableConnectMs;
+  Method2Client method2(settings);
   const std::uint16_t port = row.stuckConnect ? stuck->Port() : server.Port();
   const wire::Outcome out = wire::Run(method2, LoopbackUrl(port), kShown);
 
@@ -249,9 +250,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileServer, testing::ValuesIn(Rows()),
                          });
 
 TEST(HostileServerBounds, TheClientsRealBoundsAreTwoMinutesAndTwentyOneSeconds) {
-  const HttpClient client;
-  EXPECT_EQ(client.exchangeTimeoutMs, 120000);
-  EXPECT_EQ(client.connectTimeoutMs, 21000);
+  const HttpClientSettings settings = Method2Client::Settings();
+  EXPECT_EQ(settings.exchangeTimeoutMs, 120000);
+  EXPECT_EQ(settings.connectTimeoutMs, 21000);
   EXPECT_EQ(TcpClient::kDefaultConnectTimeoutMs, 21000);
   EXPECT_EQ(http::kMaxHeaderBlockBytes, 256u * 1024u);
 }

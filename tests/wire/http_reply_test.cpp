@@ -250,9 +250,10 @@ void ExpectOutcome(const ReplyCase& c, Delivery delivery, bool kernel, std::size
   SCOPED_TRACE(std::string(kernel ? "dropped by the system" : "received and dropped") +
                ", keeping " + (keep == std::string::npos ? "all" : std::to_string(keep)));
   ScriptedServer server({c.script}, delivery);
-  Method2Client method2;
-  method2.Client().kernelDiscard = kernel;
-  method2.Client().kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+  HttpClientSettings settings = Method2Client::Settings();
+  settings.kernelDiscard = kernel;
+  settings.kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+  Method2Client method2(settings);
   const Outcome out = wire::Run(method2, LoopbackUrl(server.Port()), keep);
   if (c.wineBody != nullptr && UnderWine() && out.ok) {
     EXPECT_EQ(out.body, std::string(c.wineBody).substr(0, keep));

@@ -220,9 +220,10 @@ TEST(HttpState, BodyDroppedUnreadLeavesTheNextReplyIntact) {
         SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes" +
                      (kernel ? ", dropped by the system" : ", received"));
         ScriptedServer server({script}, delivery);
-        HttpClient client;
-        client.kernelDiscard = kernel;
-        client.kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+        HttpClientSettings settings;
+        settings.kernelDiscard = kernel;
+        settings.kernelDiscardMinimum = 1;  // every run of dropped bytes, however short
+        HttpClient client(settings);
         client.SetHost("127.0.0.1");
         const std::string url = LoopbackUrl(server.Port());
         std::string shown;

@@ -97,8 +97,9 @@ TEST_F(UrlDownloadTest, FollowsRedirects) {
 }
 
 TEST_F(UrlDownloadTest, EndlessRedirectsFailAfterABoundedCount) {
+  constexpr std::size_t kRedirectsFollowed = 10;  // url_download_curl.cpp
   std::vector<Script> scripts(
-      urldownload::kMaxRedirects + 1,
+      kRedirectsFollowed + 1,
       {ReadRequest(), Send(Reply("302 Found", "", "Location: /again\r\n")), Close()});
   ScriptedServer server(scripts);
   WriteAll(dest_, "earlier");
@@ -170,6 +171,25 @@ TEST_F(UrlDownloadTest, DownloadStillRunningAtItsBoundFailsAndKeepsTheEarlierFil
   EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest_.c_str(), {.transferTimeoutMs = 1500}),
             urldownload::kConnectionTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ReadAll(dest_), "earlier");
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
+}
+
+// A server that stops sending: the download fails once it has had no progress for the
+// bound it was given, long before its whole time is up.
+TEST_F(UrlDownloadTest, DownloadWithoutProgressFailsAtItsBound) {
+  ScriptedServer server(
+      {{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + PatternBytes(5)),
+        HoldOpen(120000)}});
+  WriteAll(dest_, "earlier");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string url = UrlOf(server, "/testy/metoda1.txt");
+  EXPECT_EQ(urldownload::DownloadToFile(url.c_str(), dest_.c_str(),
+                                        {.transferTimeoutMs = 120000, .noProgressMs = 1000}),
+            urldownload::kConnectionTimeout);
+  // Well before the time-out and the default bound of a minute, with room for a slow
+  // machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(ReadAll(dest_), "earlier");
   EXPECT_EQ(Entries(dir_), std::set<std::string>{"metoda1.txt"});
 }

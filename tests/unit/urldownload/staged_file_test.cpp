@@ -105,7 +105,8 @@ TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
   const std::string folder = "/opt/p1/";
 #endif
   const std::string longName(230, 'n');
-  const std::string utf8Name = "\xC5\xBC\xC3\xB3\xC5\x82w " + std::string(100, 'x') + "\xE2\x82\xAC.txt";
+  const std::string utf8Name =
+      "\xC5\xBC\xC3\xB3\xC5\x82w " + std::string(100, 'x') + "\xE2\x82\xAC.txt";
   const struct {
     const char* name;
     std::string destination;
