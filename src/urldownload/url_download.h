@@ -24,7 +24,9 @@ struct Limits {
   unsigned long long memoryGrowthBytes = kMemoryGrowthLimitBytes;
   // How long the download may go without progress: on Windows neither a report of
   // the service's nor a byte more in the files it writes; with libcurl less than a
-  // byte a second over that time, counted in whole seconds (rounded up).
+  // byte a second for that time, in whole seconds (rounded up), where libcurl takes
+  // the speed over its last five seconds (a stop after a burst counts from a few
+  // seconds after it).
   long noProgressMs = kNoProgressMs;
 };
 
