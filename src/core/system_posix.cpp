@@ -45,10 +45,9 @@ std::int64_t UnixTimeNow() { return static_cast<std::int64_t>(std::time(nullptr)
 
 std::string ModuleFileName(const void* address) {
   Dl_info info{};
-  const std::string path = address != nullptr && dladdr(address, &info) != 0 &&
-                                   info.dli_fname != nullptr && info.dli_fname[0] != '\0'
-                               ? std::string(info.dli_fname)
-                               : ReadProgramPath();
+  const bool named = address != nullptr && dladdr(address, &info) != 0 &&
+                     info.dli_fname != nullptr && info.dli_fname[0] != '\0';
+  const std::string path = named ? info.dli_fname : ReadProgramPath();
   return Utf8ToAnsi(SplitSystemPath(path).name);
 }
 
