@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[2];
   // Method 1 writes beside the program: a program path inside folder puts it there.
-  const std::string result = RunMethod1(folder + "/Project1", argv[1]);
+  const std::string result = RunMethod1(Method1Destination(folder + "/Project1"), argv[1]);
   struct stat info {};
   const std::string written = folder + "/metoda1.txt";
   if (result != "Dziala" || stat(written.c_str(), &info) != 0 ||

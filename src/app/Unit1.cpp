@@ -18,6 +18,6 @@ TForm1::TForm1() {
 
 TForm1::~TForm1() = default;
 
-void TForm1::Button1Click(TObject*) { ShowMessageBox(RunMethod1(Application->ExeName())); }
+void TForm1::Button1Click(TObject*) { ShowMessageBox(RunMethod1(Method1Destination())); }
 
 void TForm1::Button2Click(TObject*) { ShowMessageBox(IdHTTP1->Run()); }

@@ -201,8 +201,13 @@ bool ChildProcess::Start(const std::wstring& url, const std::wstring& path,
     }
     if (info.hProcess == nullptr && !create(0, info)) return false;
   }
+  // A child that cannot run ends now: the download fails at once rather than at the
+  // end of the start allowance.
+  if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
+    discard(info);
+    return false;
+  }
   process_ = info.hProcess;
-  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   reports_ = reportRead.Release();
   return true;

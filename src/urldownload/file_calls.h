@@ -4,13 +4,14 @@
 // (file_calls_posix.cpp, file_calls_win32.cpp). A path is a byte string as the
 // system's file calls take it: on Linux the file system's own bytes; on Windows
 // UTF-8, which the calls convert to UTF-16, so that a folder whose name the ANSI code
-// page cannot spell can still be named (PathFromProgram converts the program's ANSI
-// paths). Either way an ASCII byte is always a whole character, so a path splits at
-// its delimiters with no lead bytes to pass over (SplitFilePath). Error codes are the
-// system's own: errno values, or Windows error codes.
+// page cannot spell can still be named (FileCallPath converts a path of the program's). Either way
+// an ASCII byte is always a whole character, so a path splits at its delimiters with no lead bytes
+// to pass over (SplitFilePath). Error codes are the system's own: errno values, or Windows error
+// codes.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,8 @@ namespace urldownload {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
-// A path of the program's (in the ANSI code page on Windows) as the file calls take it.
-std::string PathFromProgram(const char* path);
+// A path of the program's as the file calls take it.
+std::string FileCallPath(const std::filesystem::path& path);
 
 // Cuts a path of the file calls after its last delimiter.
 inline PathParts SplitFilePath(std::string_view path) {

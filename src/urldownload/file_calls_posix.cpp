@@ -16,7 +16,7 @@
 
 namespace urldownload {
 
-std::string PathFromProgram(const char* path) { return path; }
+std::string FileCallPath(const std::filesystem::path& path) { return path.string(); }
 
 int CreateNewFile(const std::string& path, FileHandle& handle) {
   // Mode 0666 less the umask: the mode any newly created file gets.

@@ -18,7 +18,7 @@ std::uint64_t Ticks(const FILETIME& time) {
 
 }  // namespace
 
-std::string PathFromProgram(const char* path) { return WideToUtf8(AnsiToWide(path)); }
+std::string FileCallPath(const std::filesystem::path& path) { return WideToUtf8(path.native()); }
 
 std::wstring WidePath(const std::string& path) { return Utf8ToWide(path); }
 

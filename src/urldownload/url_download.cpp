@@ -45,16 +45,18 @@ bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
 
 }  // namespace
 
-long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
-  if (Empty(url) || Empty(fileName)) return kInvalidArg;
-  return Download(url, PathFromProgram(fileName), limits);
+long DownloadToFile(const char* url, const std::filesystem::path& fileName, const Limits& limits) {
+  if (Empty(url) || fileName.empty()) return kInvalidArg;
+  return Download(url, FileCallPath(fileName), limits);
 }
 
+long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {
+  if (Empty(fileName)) return kInvalidArg;
 #ifdef _WIN32
-long DownloadToFile(const char* url, const wchar_t* fileName, const Limits& limits) {
-  if (Empty(url) || fileName == nullptr || *fileName == L'\0') return kInvalidArg;
-  return Download(url, WideToUtf8(fileName), limits);
-}
+  return DownloadToFile(url, std::filesystem::path(AnsiToWide(fileName)), limits);
+#else
+  return DownloadToFile(url, std::filesystem::path(fileName), limits);
 #endif
+}
 
 }  // namespace urldownload

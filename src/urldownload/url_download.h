@@ -4,6 +4,8 @@
 // one blocking call. On Windows it is the system's own service (urlmon) in a child
 // process; elsewhere libcurl.
 
+#include <filesystem>
+
 namespace urldownload {
 
 // The whole download: on Windows from the press, the child's start included.
@@ -30,13 +32,13 @@ struct Limits {
   long noProgressMs = kNoProgressMs;
 };
 
-// DownloadToFile(url, fileName, limits) returns when the download has ended (fileName
-// in the program's single-byte text: on Windows the ANSI code page). It
+// DownloadToFile(url, fileName, limits) returns when the download has ended. It
 // returns 0 exactly when the resource has been fetched and written to fileName,
 // and one of the negative status codes below on any failure. A reply status of 400
 // or more is a failure. Each system's service holds the download to limits: how, and
-// what else it fails, is beside its code (url_download_curl.cpp, on Windows
-// download_parent_win32.cpp).
+// what else it fails, is beside its code (url_download_curl.cpp; on Windows
+// download_parent_win32.cpp with download_watch.h, and the reply's rules in
+// urlmon_callback.h).
 //
 // Every way, the body goes to a new temporary file beside fileName (a hidden name
 // derived from fileName; on Linux created with the usual mode 0666 less the
@@ -45,13 +47,12 @@ struct Limits {
 // is left as it was. Temporary files of fileName's name that a run ended from
 // outside left behind (older than kLeftoverAgeSeconds) are removed at the start of
 // the next run; no other file is touched.
-long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
+long DownloadToFile(const char* url, const std::filesystem::path& fileName,
+                    const Limits& limits = {});
 
-#ifdef _WIN32
-// The same with fileName in UTF-16, for a folder that the ANSI code page cannot
-// spell.
-long DownloadToFile(const char* url, const wchar_t* fileName, const Limits& limits = {});
-#endif
+// The same with fileName in the program's single-byte text: on Windows the ANSI
+// code page.
+long DownloadToFile(const char* url, const char* fileName, const Limits& limits = {});
 
 // Status codes: 32-bit HRESULT values as the Windows URL download service reports
 // them, sign-extended into a long.

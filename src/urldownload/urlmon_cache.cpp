@@ -107,13 +107,19 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile, Clock::time_point unt
 
 }  // namespace
 
-std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
-                                            const std::vector<std::wstring>& known,
-                                            Clock::time_point until) {
+std::wstring CacheFolder() {
   wchar_t cache[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache))) {
     return {};
   }
+  return cache;
+}
+
+std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
+                                            const std::vector<std::wstring>& known,
+                                            Clock::time_point until) {
+  const std::wstring cache = CacheFolder();
+  if (cache.empty()) return {};
   Search search{NameAndExtension(url), since, until, {}};
   Collect(cache, kSearchDepth, search);
   std::erase_if(search.found, [&known](const std::wstring& file) {
@@ -124,9 +130,10 @@ std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& sin
   return search.found;
 }
 
-// The service's copies go whatever the end; a file of an aborted download that no
-// entry names (the service did not commit it) is still the service's file of this
-// download, and still a copy.
+// The service's copies go whatever the end. An entry whose file is still open goes
+// when the file is closed (DeleteUrlCacheEntry's own rule); a file of an aborted
+// download that no entry names (the service did not commit it) is still the
+// service's file of this download, and still a copy.
 void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
                         const std::vector<std::wstring>& cacheFiles, Clock::time_point until) {
   DeleteUrlCacheEntryA(url);

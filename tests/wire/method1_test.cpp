@@ -43,10 +43,10 @@ TEST_F(Method1Test, DownloadsBesideTheProgramAndSaysItWorksEachTime) {
       {ReadRequest(), Send(OkReply("first")), Close()},
       {ReadRequest(), Send(OkReply("")), Close()},
   });
-  EXPECT_EQ(RunMethod1(program_, UrlOf(server)), "Dziala");
+  EXPECT_EQ(RunMethod1(Method1Destination(program_), UrlOf(server)), "Dziala");
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "first");
   // A second run downloads to the same path; the content is never judged.
-  EXPECT_EQ(RunMethod1(program_, UrlOf(server)), "Dziala");
+  EXPECT_EQ(RunMethod1(Method1Destination(program_), UrlOf(server)), "Dziala");
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "");
   ASSERT_TRUE(server.WaitUntilDone());
   ASSERT_EQ(server.Requests().size(), 2u);
@@ -80,7 +80,7 @@ TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
     std::optional<ScriptedServer> server(std::in_place, c.scripts);
     const std::string url = UrlOf(*server);
     if (c.scripts.empty()) server.reset();  // the port is closed again
-    EXPECT_EQ(RunMethod1(program_, url), "Nie dziala");
+    EXPECT_EQ(RunMethod1(Method1Destination(program_), url), "Nie dziala");
     EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "earlier");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
@@ -88,14 +88,15 @@ TEST_F(Method1Test, SaysItDoesNotWorkAndKeepsTheEarlierFile) {
 
 TEST_F(Method1Test, SaysItDoesNotWorkWhenTheProgramFolderCannotBeWritten) {
   ScriptedServer server({{ReadRequest(), Send(OkReply("body")), Close()}});
-  EXPECT_EQ(RunMethod1((dir_ / "missing" / "Project1").string(), UrlOf(server)), "Nie dziala");
+  EXPECT_EQ(RunMethod1(Method1Destination(dir_ / "missing" / "Project1"), UrlOf(server)),
+            "Nie dziala");
 }
 
 TEST_F(Method1Test, ProgramPathWithoutFolderDownloadsIntoTheCurrentFolder) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
   ScriptedServer server({{ReadRequest(), Send(OkReply("here")), Close()}});
-  const std::string verdict = RunMethod1("Project1", UrlOf(server));
+  const std::string verdict = RunMethod1(Method1Destination("Project1"), UrlOf(server));
   fs::current_path(previous);
   EXPECT_EQ(verdict, "Dziala");
   EXPECT_EQ(ReadAll(dir_ / "metoda1.txt"), "here");

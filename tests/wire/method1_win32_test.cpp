@@ -15,7 +15,6 @@
 #include <string>
 
 #include "connectivity/method1.h"
-#include "core/system.h"
 #include "file_contents.h"
 #include "loopback.h"
 #include "scripted_server.h"
@@ -32,7 +31,7 @@ constexpr char kUrlVariable[] = "P1_TEST_METHOD1_URL";
 TEST(Method1FromItsFolder, DISABLED_RunsMethod1) {
   const char* url = std::getenv(kUrlVariable);
   ASSERT_NE(url, nullptr);
-  EXPECT_EQ(RunMethod1(ReadProgramPath(), url), "Dziala");
+  EXPECT_EQ(RunMethod1(Method1Destination(), url), "Dziala");
 }
 
 // Runs program with the copy's test and the URL; its exit code, or -1.

@@ -217,7 +217,7 @@ TEST_F(SmallVolumeTest, MethodOneSaysItDoesNotWorkOnceTheVolumeWouldFill) {
   const fs::space_info before = Space();
   FreeSpaceWatch watch(dir_);
   const auto start = Clock::now();
-  const std::string verdict = RunMethod1((dir_ / "Project1").string(), UrlOf(server));
+  const std::string verdict = RunMethod1(Method1Destination(dir_ / "Project1"), UrlOf(server));
   const auto took = Clock::now() - start;
   const std::uint64_t least = watch.Stop();
   std::printf("[ measure  ] Method 1: \"%s\" after %lld ms, %llu KiB written at the most\n",

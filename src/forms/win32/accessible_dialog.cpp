@@ -8,22 +8,39 @@
 namespace {
 
 // The standard object, each call passed on to it, but for the object's own role.
-class DialogClient final : public IAccessible {
+//
+// Windows documents Dynamic Annotation for changing one property of the standard
+// object (IAccPropServices::SetHwndProp with PROPID_ACC_ROLE), which would need no
+// object of ours; wine's oleacc answers it with E_NOTIMPL, and the box must read as
+// a dialog there too. So this object stands for the standard one, and is one COM
+// object: every interface it hands out (the standard object's enumeration of its
+// children and its window as well) is its own, each answers QueryInterface alike,
+// and IUnknown is always the same pointer. An interface the standard object does
+// not have, this one does not have either.
+class DialogClient final : public IAccessible, public IEnumVARIANT, public IOleWindow {
  public:
-  explicit DialogClient(IAccessible* standard) : standard_(standard) {}
+  explicit DialogClient(IAccessible* standard) : standard_(standard) {
+    standard_->QueryInterface(__uuidof(IEnumVARIANT), reinterpret_cast<void**>(&children_));
+    standard_->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&window_));
+  }
   DialogClient(const DialogClient&) = delete;
   DialogClient& operator=(const DialogClient&) = delete;
 
-  // IUnknown. The standard object's other interfaces (the enumeration of its
-  // children, its window) are its own.
+  // IUnknown, for all three interfaces.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
+    *out = nullptr;
     if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
       *out = static_cast<IAccessible*>(this);
-      AddRef();
-      return S_OK;
+    } else if (iid == __uuidof(IEnumVARIANT) && children_ != nullptr) {
+      *out = static_cast<IEnumVARIANT*>(this);
+    } else if (iid == __uuidof(IOleWindow) && window_ != nullptr) {
+      *out = static_cast<IOleWindow*>(this);
+    } else {
+      return E_NOINTERFACE;
     }
-    return standard_->QueryInterface(iid, out);
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override {
     return static_cast<ULONG>(InterlockedIncrement(&references_));
@@ -32,6 +49,21 @@ class DialogClient final : public IAccessible {
     const LONG left = InterlockedDecrement(&references_);
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
+  }
+
+  // IEnumVARIANT: the standard object's children. A clone is an enumerator of its
+  // own, which is no accessible object.
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override {
+    return children_->Next(count, items, fetched);
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return children_->Skip(count); }
+  HRESULT STDMETHODCALLTYPE Reset() override { return children_->Reset(); }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override { return children_->Clone(copy); }
+
+  // IOleWindow: the box's window.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override { return window_->GetWindow(window); }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override {
+    return window_->ContextSensitiveHelp(enter);
   }
 
   // IDispatch
@@ -123,9 +155,15 @@ class DialogClient final : public IAccessible {
   }
 
  private:
-  ~DialogClient() { standard_->Release(); }
+  ~DialogClient() {
+    if (window_ != nullptr) window_->Release();
+    if (children_ != nullptr) children_->Release();
+    standard_->Release();
+  }
 
-  IAccessible* standard_;  // one reference, held
+  IAccessible* standard_;  // one reference, held, as below
+  IEnumVARIANT* children_ = nullptr;
+  IOleWindow* window_ = nullptr;
   LONG references_ = 1;
 };
 
@@ -144,7 +182,8 @@ LRESULT AnswerDialogObject(HWND box, WPARAM wParam, LPARAM lParam) {
     standard->Release();
     return 0;
   }
-  const LRESULT reference = LresultFromObject(__uuidof(IAccessible), wParam, dialog);
+  const LRESULT reference =
+      LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(dialog));
   dialog->Release();
   return reference > 0 ? reference : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "core/exception.h"
@@ -21,10 +22,23 @@ std::vector<ProgramWindow*>& ProgramWindows() {
   return windows;
 }
 
-std::vector<ProgramWindow*>& HiddenForMinimise() {
-  static std::vector<ProgramWindow*> hidden;
-  return hidden;
-}
+// The windows hidden for a minimise, in the order they come back. A list of fixed
+// room, as it is filled in a callback of the system's, which no exception may leave
+// (the program has a form or two; a window beyond the room stays as it is).
+struct HiddenWindows {
+  ProgramWindow* windows[64] = {};
+  int count = 0;
+
+  bool Add(ProgramWindow* window) {
+    if (count == static_cast<int>(std::size(windows))) return false;
+    windows[count++] = window;
+    return true;
+  }
+  void Remove(ProgramWindow* window) {
+    count = static_cast<int>(std::remove(windows, windows + count, window) - windows);
+  }
+};
+HiddenWindows g_hidden;
 
 ProgramWindow* ProgramWindowOf(HWND hwnd) {
   for (ProgramWindow* window : ProgramWindows()) {
@@ -34,12 +48,12 @@ ProgramWindow* ProgramWindowOf(HWND hwnd) {
 }
 
 BOOL CALLBACK HideOne(HWND hwnd, LPARAM) {
-  if (ProgramWindow* window = ProgramWindowOf(hwnd); window != nullptr && IsWindowVisible(hwnd)) {
+  if (ProgramWindow* window = ProgramWindowOf(hwnd);
+      window != nullptr && IsWindowVisible(hwnd) && g_hidden.Add(window)) {
     const HWND focus = GetFocus();
     if (focus != nullptr && GetParent(focus) == hwnd) window->focused = focus;
     window->maximised = IsZoomed(hwnd) != FALSE;
     ShowWindow(hwnd, SW_HIDE);
-    HiddenForMinimise().push_back(window);
   }
   return TRUE;
 }
@@ -47,9 +61,10 @@ BOOL CALLBACK HideOne(HWND hwnd, LPARAM) {
 void HideWindowsForMinimise() { EnumThreadWindows(GetCurrentThreadId(), HideOne, 0); }
 
 void ShowWindowsAfterRestore() {
-  std::vector<ProgramWindow*> hidden;
-  hidden.swap(HiddenForMinimise());
-  for (ProgramWindow* window : hidden) {
+  const HiddenWindows hidden = g_hidden;
+  g_hidden.count = 0;
+  for (int i = 0; i < hidden.count; ++i) {
+    ProgramWindow* window = hidden.windows[i];
     if (!IsWindow(window->hwnd)) continue;
     ShowWindow(window->hwnd, window->maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     SetForegroundWindow(window->hwnd);
@@ -83,7 +98,7 @@ LRESULT CALLBACK TaskbarWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       // minimise come back, once the restore has ended (as after Restore), so that
       // the taskbar window's own activation does not come after theirs.
       if (wParam == SIZE_MINIMIZED) HideWindowsForMinimise();
-      if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && !HiddenForMinimise().empty()) {
+      if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && g_hidden.count > 0) {
         PostMessageA(window, kShowAfterRestore, 0, 0);
       }
       break;
@@ -146,9 +161,9 @@ HWND TaskbarWindow() { return g_taskbarWindow; }
 void AddProgramWindow(ProgramWindow& window) { ProgramWindows().push_back(&window); }
 
 void RemoveProgramWindow(ProgramWindow& window) {
-  for (auto* list : {&ProgramWindows(), &HiddenForMinimise()}) {
-    list->erase(std::remove(list->begin(), list->end(), &window), list->end());
-  }
+  auto& windows = ProgramWindows();
+  windows.erase(std::remove(windows.begin(), windows.end(), &window), windows.end());
+  g_hidden.Remove(&window);
 }
 
 bool MinimiseProgram() {
@@ -160,7 +175,7 @@ bool MinimiseProgram() {
 bool StartMinimised(ProgramWindow& window) {
   if (g_taskbarWindow == nullptr) return false;
   window.maximised = false;  // restored in its normal state
-  HiddenForMinimise().push_back(&window);
+  if (!g_hidden.Add(&window)) return false;
   ShowWindow(g_taskbarWindow, SW_SHOWMINNOACTIVE);
   return true;
 }

@@ -190,10 +190,11 @@ std::optional<int> FailingStatus(const std::string& shown) {
 TEST(AnswersGuide, Metoda1RowsQuoteItsTwoAnswers) {
   testsupport::TempDir dir("p1-answers");
   ASSERT_FALSE(dir.Path().empty());
-  const std::string program = (dir.Path() / "Project1").string();
+  const auto destination = dir.Path() / "metoda1.txt";
   { std::ofstream(dir.Path() / "source.txt") << "test file"; }
-  const std::string works = RunMethod1(program, "file://" + (dir.Path() / "source.txt").string());
-  const std::string fails = RunMethod1(program, "");
+  const std::string works =
+      RunMethod1(destination, "file://" + (dir.Path() / "source.txt").string());
+  const std::string fails = RunMethod1(destination, "");
   ASSERT_NE(works, fails);
 
   const std::vector<Table> tables = Tables(Guide());
