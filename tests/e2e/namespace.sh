@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Private namespaces for the end-to-end tests and the benchmarks: a script enters them
 # by running itself again inside them, and knows it is inside from the kernel's
 # namespace ids, never from a variable alone (one left in a shell would otherwise make

@@ -151,7 +151,7 @@ for entry in "${cases[@]}"; do
     fail "$name: the service was run with: $(cat "$sys/var/lib/$package.started")"
   state=$(in_sys systemctl is-enabled "$package.service" 2>&1 || true)
   [ "$state" = disabled ] || fail "$name: the unit $package.service is $state"
-  started=$(cd "$sys/etc" && ls rc?.d | grep "^S.*$package" || true)
+  started=$(find "$sys"/etc/rc?.d -name "S*$package")
   [ -z "$started" ] || fail "$name: System V starts it: $started"
   for pid in "${pids[@]}"; do
     kill -0 "$pid" 2>/dev/null || fail "$name: the user's process $pid was ended"
