@@ -25,7 +25,7 @@ if ! in_own_namespace mnt; then
   # package is the test's.
   if ! missing=$(setpriv --reuid=65534 --regid=65534 --clear-groups \
     bash "$repo/scripts/install-deps.sh" 2>&1); then
-    echo "SKIP: install-deps.sh has packages to install first: $missing"
+    echo "SKIP: install-deps.sh has packages to install first (as an unprivileged user it said: $missing)"
     exit 77
   fi
   enter_namespaces mnt net -- bash "$0" "$@"
