@@ -32,11 +32,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
+source "$root/tests/e2e/namespace.sh"
 source "$here/build.sh"
 rounds=${ROUNDS:-30}
 presses=${PRESSES:-30}
 
-if [[ -z ${P1_IN_NETNS:-} ]]; then
+if ! in_own_namespace net; then
   if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
     echo "the window benchmark needs root and network namespaces" >&2
     exit 1

@@ -29,9 +29,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
+source "$root/tests/e2e/namespace.sh"
 rounds=${ROUNDS:-30}
 presses=${PRESSES:-30}
-if [[ $# -eq 0 && -z ${P1_IN_NETNS:-} ]]; then
+if [[ $# -eq 0 ]] && ! in_own_namespace net; then
   for arch in x64 x86; do
     echo "== the $arch program"
     bash "$0" "$root/build-windows-$arch/Project1.exe"
@@ -42,7 +43,7 @@ exe=$(realpath "$1")
 # Whether the Windows program $1 is an x86 one.
 is_x86() { x86_64-w64-mingw32-objdump -f "$1" | grep -q 'file format pei-i386'; }
 
-if [[ -z ${P1_IN_NETNS:-} && -z ${P1_BENCH_READY:-} ]]; then
+if ! in_own_namespace net && [[ -z ${P1_BENCH_READY:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
     echo "the window benchmark needs root and network namespaces" >&2
     exit 1

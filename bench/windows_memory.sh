@@ -20,7 +20,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-if [ -z "${P1_IN_NETNS:-}" ] && [ -z "${P1_HOSTILE_SERVER:-}" ]; then
+source "$root/tests/e2e/namespace.sh"
+if ! in_own_namespace net && [ -z "${P1_HOSTILE_SERVER:-}" ]; then
   source "$here/build.sh"
   bench_build bench_hostile_server
   export P1_HOSTILE_SERVER=$BENCH_BIN/bench_hostile_server

@@ -39,6 +39,9 @@ roots=("bookworm debian12" "trixie debian13")
 install_in_root() {
   local root=$1 log=$2
   shift 2
+  # No service that a package brings starts in the root (invoke-rc.d asks this first).
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
   chroot "$root" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "$@" >"$log" 2>&1 ||
     { tail -n 20 "$log" >&2; exit 1; }
@@ -78,7 +81,8 @@ make_root() {
   echo "$name: the root, in all: $((SECONDS - start)) s"
 }
 
-if [ -z "${P1_IN_NETNS:-}" ]; then
+source "$repo/tests/e2e/namespace.sh"
+if ! in_own_namespace net; then
   if [ "$(id -u)" -ne 0 ] || ! unshare -m -n true 2>/dev/null; then
     echo "SKIP: the archive check needs root and network namespaces"
     exit 77
@@ -92,7 +96,8 @@ if [ -z "${P1_IN_NETNS:-}" ]; then
   [ -f "$archive" ] || { echo "no archive; make one with scripts/package.sh" >&2; exit 1; }
   archive=$(realpath "$archive")
   for entry in "${roots[@]}"; do make_root $entry; done
-  exec env P1_IN_NETNS=1 P1_CHECK_CACHE="$cache" unshare -m -n bash "$0" "$archive"
+  export P1_CHECK_CACHE=$cache
+  enter_namespaces mnt net -- bash "$0" "$archive"
 fi
 
 source "$repo/tests/e2e/lib.sh"
@@ -108,13 +113,33 @@ start_proxy
 serve_proxy_script
 start_display
 
-# Starts the archive's program in the root $ROOT as the user 1000 in a GNOME session, with
+# The user the program runs as in the roots: an id that neither this machine nor the
+# roots give to anyone and that no process runs as (not 1000, the desktop user's id on
+# most machines).
+unused_id() {
+  local id entry name
+  for id in $(seq 59000 59999); do
+    getent passwd "$id" >/dev/null || getent group "$id" >/dev/null && continue
+    ps -e -o uid= | grep -qx " *$id" && continue
+    for entry in "${roots[@]}"; do
+      name=${entry#* }
+      grep -q "^[^:]*:[^:]*:$id:" "$P1_CHECK_CACHE/$name/etc/passwd" "$P1_CHECK_CACHE/$name/etc/group" &&
+        continue 2
+    done
+    echo "$id"
+    return 0
+  done
+  fail "no unused user id in 59000-59999"
+}
+USER_ID=$(unused_id)
+
+# Starts the archive's program in the root $ROOT as the user $USER_ID in a GNOME session, with
 # the further variables $@; sets APP_PID and WID.
 start_in_root() {
   env -i DISPLAY="$DISPLAY" HOME="$HOME_IN_ROOT" XDG_RUNTIME_DIR="${IN_ROOT#"$ROOT"}/run" \
     PATH=/usr/bin:/bin LANG=C.UTF-8 DESKTOP_SESSION=gnome XDG_CURRENT_DESKTOP=GNOME \
     XDG_SESSION_DESKTOP=gnome GSETTINGS_BACKEND=keyfile "$@" \
-    "$(command -v chroot)" --userspec=1000:1000 "$ROOT" "${APP_DIR#"$ROOT"}/Project1" \
+    "$(command -v chroot)" --userspec=$USER_ID:$USER_ID "$ROOT" "${APP_DIR#"$ROOT"}/Project1" \
     >"$WORK/program.log" 2>&1 &
   APP_PID=$!
   PIDS+=("$APP_PID")
@@ -127,7 +152,7 @@ gnome_settings() {
   local dir=$ROOT$HOME_IN_ROOT/.config/glib-2.0/settings
   mkdir -p "$dir"
   { echo "[system/proxy]"; tr ';' '\n' <<<"$1"; } >"$dir/keyfile"
-  chown -R 1000:1000 "$ROOT$HOME_IN_ROOT/.config"
+  chown -R "$USER_ID:$USER_ID" "$ROOT$HOME_IN_ROOT/.config"
 }
 
 # Presses Metoda 1, expects "Dziala" through the proxy; $1 names the case.
@@ -158,7 +183,7 @@ for entry in "${roots[@]}"; do
   tar -xzf "$BINARY" -C "$IN_ROOT"
   mkdir "$IN_ROOT/home" "$IN_ROOT/run"
   chmod 700 "$IN_ROOT/run"
-  chown -R 1000:1000 "$IN_ROOT"
+  chown -R "$USER_ID:$USER_ID" "$IN_ROOT"
   HOME_IN_ROOT=${IN_ROOT#"$ROOT"}/home
   APP_DIR=$IN_ROOT/Project1
   mount -t proc proc "$ROOT/proc"
@@ -193,7 +218,7 @@ for entry in "${roots[@]}"; do
     gnome_settings "mode='manual';ignore-hosts=@as [];[system/proxy/http];host='127.0.0.1';port=1"
     printf '[Proxy Settings]\nProxyType=1\nhttpProxy=http://127.0.0.1 %s\nNoProxyFor=\n' \
       "$PROXY_PORT" >"$ROOT$HOME_IN_ROOT/.config/kioslaverc"
-    chown 1000:1000 "$ROOT$HOME_IN_ROOT/.config/kioslaverc"
+    chown "$USER_ID:$USER_ID" "$ROOT$HOME_IN_ROOT/.config/kioslaverc"
     start_in_root XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasma \
       KDE_FULL_SESSION=true
     metoda1_through_proxy "KDE's manual proxy"

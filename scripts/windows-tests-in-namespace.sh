@@ -13,10 +13,14 @@ preset=${build#build-}
 ip link set lo up
 export WINEPREFIX=$PWD/$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
+# Wine's home beside the prefix (tests/windows/lib.sh): nothing goes to the caller's.
+home=$PWD/$build/wine-home
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+  XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state
 logs=$PWD/$build/wine-logs
-mkdir -p "$logs" "$WINEPREFIX"
+mkdir -p "$logs" "$WINEPREFIX" "$HOME"
 wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -8,13 +8,15 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
 DIVIDER=---------------------------
 
+source "$E2E_DIR/namespace.sh"
+
 # Enter a private network namespace (needs root); skipped (77) where that is impossible.
-if [ -z "${P1_IN_NETNS:-}" ]; then
+if ! in_own_namespace net; then
   if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
     echo "SKIP: end-to-end tests need root and network namespaces"
     exit 77
   fi
-  exec env P1_IN_NETNS=1 unshare -n bash "$0" "$@"
+  enter_namespaces net -- bash "$0" "$@"
 fi
 ip link set lo up
 
@@ -23,6 +25,16 @@ BINARY=${1:-}
 # (the window benchmark passes TMPDIR on); the servers' users must reach it.
 WORK=$(mktemp -d "${P1_WORK_PARENT:-/tmp}/p1-e2e.XXXXXX")
 PIDS=()
+
+# A home of the test's own for everything it starts (the desktop's services, the window
+# manager, wine): what they write goes to the work folder, never to the caller's home
+# nor to the caller's session bus.
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CACHE_HOME=$WORK/home/.cache \
+  XDG_DATA_HOME=$WORK/home/.local/share XDG_STATE_HOME=$WORK/home/.local/state \
+  XDG_RUNTIME_DIR=$WORK/runtime
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 cleanup() {
   local pid
@@ -119,17 +131,20 @@ start_hidden_server() {
 # file of its own, to 127.0.0.2, where start_hidden_server serves the test files: with
 # nothing on 127.0.0.1:80, only the proxy reaches the test server under the program's
 # URLs. It keeps nothing in a cache, so each run reaches the server, and logs every
-# request to $PROXY_LOG. It drops root for an unprivileged user, which must reach its
-# logs. Sets PROXY_PID.
+# request to $PROXY_LOG. It drops root for its own unprivileged user (PROXY_USER), who
+# alone owns its folder. Sets PROXY_PID.
+PROXY_USER=proxy
 start_proxy() {
   local dir=$WORK/squid
   rm -rf "$dir"
   mkdir -p "$dir"
   chmod 711 "$WORK"
-  chmod 777 "$dir"
+  chown "$PROXY_USER:" "$dir"
+  chmod 700 "$dir"
   echo "127.0.0.2 localhost" >"$dir/hosts"
   cat >"$dir/squid.conf" <<EOF
 http_port 127.0.0.1:$PROXY_PORT
+cache_effective_user $PROXY_USER
 pid_filename $dir/squid.pid
 access_log stdio:$dir/access.log
 cache_log $dir/cache.log

@@ -9,8 +9,9 @@
 # digits of an address in the start-up failure's text: 16 (the default) for the x64
 # program, 8 for the x86 one.
 # As root, in a private mount namespace too, for the small volume of the disk case.
-if [ -z "${P1_IN_MOUNTNS:-}" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
-  exec env P1_IN_MOUNTNS=1 unshare -m bash "$0" "$@"
+source "$(dirname "$0")/../e2e/namespace.sh"
+if ! in_own_namespace mnt && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  enter_namespaces mnt -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
 
@@ -275,7 +276,7 @@ close_program
 # the box the server has no connection left; right after, the next press against the
 # test file says "Dziala" with the whole file; closing Form1 after a give-up ends the
 # program within 10 s with status 0.
-if [ -n "${P1_IN_MOUNTNS:-}" ]; then
+if in_own_namespace mnt; then
   mkdir -p "$WORK/small" "$WORK/endless/testy"
   chmod 711 "$WORK"  # the server's workers read the body from below it
   mount -t tmpfs -o size=64m p1small "$WORK/small" || fail "no tmpfs for the small volume"

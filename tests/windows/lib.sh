@@ -6,14 +6,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 BUILD=$(cd "$(dirname "$BINARY")" && pwd)
 PROBE=${P1_PROBE:-$BUILD/p1probe.exe}
 
-stop_wine() { wineserver -k 2>/dev/null || true; }
-trap 'stop_wine; cleanup' EXIT
+# Stops the wineserver of the test's prefix, and only that one: nothing before
+# start_wine has named the prefix (WINEPREFIX unset would mean the caller's ~/.wine).
+stop_wine() { [ -z "${WINE_STARTED:-}" ] || wineserver -k 2>/dev/null || true; }
 
-# Starts the wineserver for the prefix inside this namespace, on this display.
+# Starts the wineserver for the prefix inside this namespace, on this display. Wine's
+# home and XDG folders sit beside the prefix, which links its user folders into them,
+# and wine makes no menu entries or file associations (winemenubuilder off).
 start_wine() {
   export WINEPREFIX=${P1_WINEPREFIX:-$BUILD/wineprefix}
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-  mkdir -p "$WINEPREFIX"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEARCH=win64
+  local home
+  home=$(dirname "$WINEPREFIX")/wine-home
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+    XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state
+  mkdir -p "$WINEPREFIX" "$HOME"
+  WINE_STARTED=1
+  trap 'stop_wine; cleanup' EXIT
   stop_wine
   wineserver -p
   # The first start creates or updates the prefix; its output goes to files (the
