@@ -46,6 +46,10 @@ tree=$top/tree
 mirror=${P1_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 security_mirror=${P1_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 marker=.p1-x86-root
+# The system's python (a user's own python first on PATH may take seconds to start).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+ids_py=("$python" "$scripts/x86-root-ids.py")
 # Written into the folder when the root is complete; a root with another recipe is
 # made anew.
 recipe=4
@@ -115,7 +119,7 @@ enter() {
   [ "$(id -u)" -eq 0 ] || die "entering the root needs root"
   local ids emulate=1
   ids=$(base)
-  python3 "$scripts/x86-root-ids.py" is-free "$ids" ||
+  "${ids_py[@]}" is-free "$ids" ||
     die "the root's ids ($ids-$((ids + 65535))) are now used on this machine" \
       "(/etc/subuid, /etc/subgid, users or groups): make it anew (x86-root.sh remove, make)"
   if native; then emulate=0; fi
@@ -132,20 +136,20 @@ enter() {
   unshare --user --keep-caps --mount --propagation private --pid --fork --kill-child \
     --ipc --uts "${net[@]}" env P1_X86_EMULATE=$emulate bash -c \
     'read -r -t 60 _ <&8 && exec setpriv --reuid=0 --regid=0 --clear-groups bash -c "$@"' \
-    p1-x86-root "$code" inner "$PWD" "${net[@]}" -- "$@" &
+    p1-x86-root "$code" inner "$PWD" "${net[@]}" -- "$@" <&0 &
   local pid=$! status=0 ready=
   for _ in $(seq 200); do
     [ "$(readlink "/proc/$pid/ns/user")" = "$(readlink /proc/self/ns/user)" ] || break
     sleep 0.05
   done
   if echo "0 $ids 65536" >"/proc/$pid/uid_map" && echo "0 $ids 65536" >"/proc/$pid/gid_map" &&
-    python3 "$scripts/x86-root-ids.py" bind "$pid" "$tree" /mnt; then
+    "${ids_py[@]}" bind "$pid" "$tree" /mnt; then
     echo go >&8
     while kill -0 "$pid" 2>/dev/null; do
       if read -r -t 1 ready <&7; then break; fi
     done
     if [ "$ready" = ready ] &&
-      python3 "$scripts/x86-root-ids.py" bind "$pid" "$PWD" "/mnt$PWD" idmap; then
+      "${ids_py[@]}" bind "$pid" "$PWD" "/mnt$PWD" idmap; then
       echo go >&8
     else
       kill "$pid" 2>/dev/null || true
@@ -239,8 +243,8 @@ make_root() {
   rm -f "$top/recipe"
   if [ ! -e "$top/bootstrapped" ]; then
     rm -rf "$tree"
-    if ! [ -e "$top/ids" ] || ! python3 "$scripts/x86-root-ids.py" is-free "$(base)"; then
-      python3 "$scripts/x86-root-ids.py" free >"$top/ids"
+    if ! [ -e "$top/ids" ] || ! "${ids_py[@]}" is-free "$(base)"; then
+      "${ids_py[@]}" free >"$top/ids"
     fi
     echo "x86-root: making a Debian 12 root in $tree (ids from $(base))"
     debootstrap --variant=minbase bookworm "$tree" "$mirror" >"$log" 2>&1 ||
@@ -248,7 +252,7 @@ make_root() {
     # Its files owned in the root's range of ids; the device nodes made in it are
     # never used (the root gets its own /dev).
     find "$tree/dev" -mindepth 1 -delete
-    python3 "$scripts/x86-root-ids.py" shift "$tree" "$(base)"
+    "${ids_py[@]}" shift "$tree" "$(base)"
     touch "$top/bootstrapped"
   fi
   printf 'deb %s %s main\n' "$mirror" bookworm "$mirror" bookworm-updates \
@@ -280,7 +284,7 @@ make_root() {
 # mount the current folder id-mapped; says why not on standard error.
 usable() {
   [ "$(id -u)" -eq 0 ] || { echo "x86-root: entering the root needs root" >&2; return 1; }
-  command -v python3 >/dev/null || { echo "x86-root: python3 is missing" >&2; return 1; }
+  command -v "$python" >/dev/null || { echo "x86-root: python3 is missing" >&2; return 1; }
   if ! native && ! unshare --user --map-root-user --mount bash -c \
     'd=$(mktemp -d) && mount -t binfmt_misc binfmt_misc "$d" && umount "$d"; s=$?; rmdir "$d"; exit $s' \
     2>/dev/null; then
@@ -296,9 +300,9 @@ usable() {
     sleep 0.05
   done
   local ids
-  ids=$(python3 "$scripts/x86-root-ids.py" free)
+  ids=$("${ids_py[@]}" free)
   echo "0 $ids 65536" >"/proc/$pid/uid_map" && echo "0 $ids 65536" >"/proc/$pid/gid_map" &&
-    python3 "$scripts/x86-root-ids.py" can-bind "$pid" "$PWD" || status=$?
+    "${ids_py[@]}" can-bind "$pid" "$PWD" || status=$?
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   return "$status"
