@@ -323,7 +323,10 @@ case "${1:-}" in
     ;;
   make-for)
     (
-      while kill -0 "$2" 2>/dev/null; do sleep 1; done
+      # until the owner has ended (gone, or a zombie not yet reaped)
+      while read -r _ _ state _ <"/proc/$2/stat" 2>/dev/null && [ "$state" != Z ]; do
+        sleep 1
+      done
       kill -TERM 0
     ) &
     watcher=$!
@@ -338,6 +341,11 @@ case "${1:-}" in
     ;;
   remove)
     refuse_unless_ours
+    if [ -f "$top/lock" ]; then
+      # not while it is being made
+      exec 9<"$top/lock"
+      flock -n 9 || { echo "x86-root: waiting for the root being made to end"; flock 9; }
+    fi
     rm -rf "$top"
     ;;
   path) echo "$top" ;;
