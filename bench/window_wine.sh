@@ -3,9 +3,10 @@
 #   bash bench/window_wine.sh [path of Project1.exe]
 # Without a path, the x64 program (build-windows-x64/Project1.exe) and then the x86 one
 # (build-windows-x86/Project1.exe), each with its own figures. The x86 program runs
-# under 32-bit wine: on this machine where its kernel runs 32-bit programs, else in the
-# root of scripts/x86-root.sh through user-mode emulation (said with its figures,
-# which are then the emulation's as much as the program's).
+# under 32-bit wine in the root of scripts/x86-root.sh (never installed on this
+# machine): natively where the kernel runs 32-bit programs, else through user-mode
+# emulation (said with its figures, which are then the emulation's as much as the
+# program's).
 #
 # The figures of bench/window.sh for Project1.exe, against the least a Win32 program of
 # the same shape needs (bench_floor_window.exe, beside it in the build's bench folder),
@@ -53,26 +54,27 @@ if ! in_own_namespace net && [[ -z ${P1_BENCH_READY:-} ]]; then
     exit 1
   }
   extra=(wine wine64 fonts-wine)
-  emulated=0
+  in_root=0
   if is_x86 "$exe"; then
-    if bash "$root/scripts/runs-32bit-programs.sh"; then
-      extra+=(wine32:i386)
-    elif bash "$root/scripts/x86-root.sh" usable; then
-      emulated=1
-    else
-      echo "this machine runs no 32-bit programs and cannot enter the root that emulates" \
-        "them (scripts/x86-root.sh), so no 32-bit wine for the x86 program" >&2
+    # 32-bit wine only in the root of scripts/x86-root.sh, never on this machine.
+    if ! why=$(bash "$root/scripts/x86-root.sh" usable 2>&1); then
+      echo "no 32-bit wine for the x86 program: $why" >&2
       exit 1
     fi
+    in_root=1
   fi
   bash "$root/scripts/install-deps.sh" libx11-dev libxtst-dev "${extra[@]}"
   source "$here/build.sh"
   bench_build bench_window_driver
   cmake --build "$(dirname "$exe")" -j2 --target Project1 bench_floor_window >/dev/null
   export P1_WINDOW_DRIVER=$BENCH_BIN/bench_window_driver
-  if [[ $emulated -eq 1 ]]; then
-    echo "the x86 program runs under 32-bit wine through user-mode emulation (qemu-i386)" \
-      "in the root of scripts/x86-root.sh: its figures include the emulation's cost"
+  if [[ $in_root -eq 1 ]]; then
+    if bash "$root/scripts/runs-32bit-programs.sh"; then
+      echo "the x86 program runs under 32-bit wine in the root of scripts/x86-root.sh"
+    else
+      echo "the x86 program runs under 32-bit wine through user-mode emulation (qemu-i386)" \
+        "in the root of scripts/x86-root.sh: its figures include the emulation's cost"
+    fi
     bash "$root/scripts/x86-root.sh" make
     # The root has no mingw-w64 tools: both programs are stripped here.
     stripped=$(dirname "$exe")/bench-stripped

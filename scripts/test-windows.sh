@@ -9,28 +9,27 @@
 #   without it).
 # The x86 program runs under Debian's 32-bit wine (wine32:i386), in a 64-bit prefix,
 # as a 32-bit program runs on 64-bit Windows. 32-bit wine is itself a 32-bit Linux
-# program. Where the kernel runs those (scripts/runs-32bit-programs.sh), wine32 is
-# installed here and the x86 run is the x64 one's. Where it runs none, wine32 is never
-# installed here (it would take over the wine command and stop the x64 runs): the x86
-# tests and end to end run in a Debian 12 root of their own with wine32 in it, whose
-# 32-bit programs run through user-mode emulation (scripts/x86-root.sh; made once per
-# machine, in the background while the x64 program builds). Where neither can be had
-# (no root, or a kernel before 6.7), the x86 program and its tests are built and
-# checked but not run, and the run says so at its end; P1_REQUIRE_X86=1 makes that a
-# failure.
+# program and is never installed on this machine (it would add the i386 architecture
+# and take over the wine command): the x86 tests and end to end run in a Debian 12 root
+# of their own with wine32 in it (scripts/x86-root.sh; made once per machine, in the
+# background while the x64 program builds), natively where the kernel runs 32-bit
+# programs (scripts/runs-32bit-programs.sh) and through user-mode emulation where it
+# does not. Before them, tests/windows/x86_root_confines_test.sh checks that nothing in
+# the root can write the machine's files. Where the root cannot be entered (no root,
+# or a kernel before 6.7 that runs no 32-bit programs), the x86 program and its tests
+# are built and checked but not run, and the run says why at its end;
+# P1_REQUIRE_X86=1 makes that a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine googletest
   locales)
-bash scripts/install-deps.sh  # the base packages: binutils for the check below
+bash scripts/install-deps.sh  # the base packages: binutils and python3 for the root's checks
 x86_runs=none
-if bash scripts/runs-32bit-programs.sh; then
-  x86_runs=native
-  packages+=(wine32:i386)
-elif bash scripts/x86-root.sh usable; then
-  x86_runs=emulated
-  bash scripts/x86-root.sh prepare  # in the background, unless it is there already
+if x86_why=$(bash scripts/x86-root.sh usable 2>&1); then
+  x86_runs=root
+  # In the background, unless it is there already or being made; it ends with this run.
+  bash scripts/x86-root.sh prepare
 fi
 bash scripts/install-deps.sh "${packages[@]}"
 
@@ -71,13 +70,14 @@ run_suite windows-x64 16 "$@"
 # here: a fault that only the 32-bit compiler sees (a callback without the system's
 # calling convention) stops the run.
 build_and_check windows-x86 i686-w64-mingw32-objdump
-if [ "$x86_runs" = native ]; then
-  run_suite windows-x86 8 "$@"
-elif [ "$x86_runs" = emulated ]; then
+if [ "$x86_runs" = root ]; then
   seconds=$SECONDS
   bash scripts/x86-root.sh make
-  echo "The x86 tests run in the root $(bash scripts/x86-root.sh path), through" \
-    "user-mode emulation (waited $((SECONDS - seconds)) s for the root)."
+  how="through user-mode emulation (qemu-i386)"
+  if bash scripts/runs-32bit-programs.sh; then how=natively; fi
+  echo "The x86 tests run in the root $(bash scripts/x86-root.sh path), $how" \
+    "(waited $((SECONDS - seconds)) s for the root)."
+  bash tests/windows/x86_root_confines_test.sh
   # P1_X86_TESTS=wire: only the wire tests there, for a tight time budget (the unit
   # tests then run for x64 alone).
   x86_args=()
@@ -90,8 +90,8 @@ elif [ "$x86_runs" = emulated ]; then
   if [ "$status" -ne 0 ]; then exit "$status"; fi
 else
   echo
-  echo "NOT RUN: the x86 program's tests and end to end. This machine's kernel runs no"
-  echo "32-bit programs, and Debian's 32-bit wine is one (scripts/runs-32bit-programs.sh);"
-  echo "the root that emulates them (scripts/x86-root.sh) needs root and Linux 6.7 or later."
+  echo "NOT RUN: the x86 program's tests and end to end. They run under Debian's 32-bit"
+  echo "wine in a root of their own (scripts/x86-root.sh), which this machine cannot enter:"
+  echo "${x86_why#x86-root: }"
   if [ "${P1_REQUIRE_X86:-}" = 1 ]; then exit 1; fi
 fi

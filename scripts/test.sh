@@ -16,8 +16,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
 if [ "$sanitize" -eq 0 ]; then
-  # Where the x86 tests need a root of their own (scripts/test-windows.sh), it is made
-  # in the background while the programs build.
+  # The root of the x86 tests (scripts/test-windows.sh) is made in the background while
+  # the programs build, unless it is there; it ends with this command.
   bash scripts/x86-root.sh prepare
 fi
 bash scripts/build.sh "$dir" "${args[@]}"
