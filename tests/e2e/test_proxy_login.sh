@@ -34,7 +34,9 @@ done
 krb_hosts_file >"$WORK/hosts"
 mount --bind "$WORK/hosts" /etc/hosts
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/glib-2.0/settings"
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/glib-2.0/settings" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 export KRB5_CONFIG=$KRB_CONF KRB5CCNAME=FILE:$WORK/krb/alice.cc
 
 start_kdc
@@ -59,7 +61,7 @@ ticket() {
 ticket ticket
 code=$(curl -sS -o /dev/null -w '%{http_code}' --proxy-negotiate -U : \
   -x "http://$PROXY_NAME:$PROXY_PORT" http://localhost/testy/metoda1.txt || true)
-[ "$code" = 200 ] || fail "curl --proxy-negotiate with a ticket: $code $(tail -n 30 $WORK/squid/cache.log)"
+[ "$code" = 200 ] || fail "curl --proxy-negotiate with a ticket: $code"
 [ "$(proxy_users_since 0)" = alice@KRB.TEST ] || fail "squid did not log alice: $(cat "$PROXY_LOG")"
 ticket none
 code=$(curl -sS -o /dev/null -w '%{http_code}' --proxy-negotiate -U : \
