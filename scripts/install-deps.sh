@@ -22,8 +22,9 @@ packages=(
   # runner and GNOME's proxy settings' schemas (the program loads it where present)
   libproxy1v5 libproxy1-plugin-gsettings libproxy1-plugin-webkit gsettings-desktop-schemas
   # tests: a Kerberos realm (a KDC, its database tool, kinit) for a proxy that asks for
-  # the user's ticket; each test runs its own KDC, in a private network namespace
-  krb5-kdc krb5-admin-server krb5-user
+  # the user's ticket, each test running its own KDC in a private network namespace,
+  # and curl, the reference client that logs on with the ticket
+  krb5-kdc krb5-admin-server krb5-user curl
   "$@"
 )
 

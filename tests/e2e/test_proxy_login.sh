@@ -25,7 +25,7 @@ source "$(dirname "$0")/lib.sh"
 source "$E2E_DIR/kerberos.sh"
 
 command -v /usr/sbin/squid >/dev/null || fail "squid is not installed (scripts/install-deps.sh)"
-for tool in krb5kdc kdb5_util kadmin.local kinit kdestroy; do
+for tool in krb5kdc kdb5_util kadmin.local kinit kdestroy curl; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
 done
 [ -n "$(ldconfig -p | grep 'libproxy\.so\.1 ')" ] ||
