@@ -10,7 +10,11 @@
 #   script, and Metoda 2 (never through a proxy) is refused; in Debian 13, whose
 #   libproxy reads KDE's settings file itself, through KDE's manual proxy too;
 # - with the resolver's library gone, Metoda 1 takes the environment's proxy (http_proxy)
-#   and the look-up says on standard error that it found no resolver.
+#   and the look-up says on standard error that it found no resolver;
+# - behind a proxy that asks for a Kerberos login (Negotiate; a KDC of the check's own,
+#   tests/e2e/kerberos.sh), Metoda 1 gets through with the user's ticket, read by the
+#   archive's Kerberos libraries with the root's /etc/krb5.conf from the default cache
+#   and from the cache that KRB5CCNAME names, and answers "Nie dziala" without one.
 # Needs root and the network (for the roots).
 # Usage: scripts/check-linux-archive.sh [ARCHIVE]
 #   (default: the newest out/Project1-*-linux-x86_64.tar.gz of scripts/package.sh)
@@ -101,10 +105,13 @@ if ! in_own_namespace net; then
 fi
 
 source "$repo/tests/e2e/lib.sh"
-# A failed step leaves no unpacked archive in the kept roots.
-IN_ROOT=
-trap 'cleanup; [ -z "$IN_ROOT" ] || rm -rf "$IN_ROOT"' EXIT
+source "$repo/tests/e2e/kerberos.sh"
+# A failed step leaves no unpacked archive, and no Kerberos file, in the kept roots.
+IN_ROOT= KRB5_IN_ROOT=
+trap 'cleanup; [ -z "$IN_ROOT" ] || rm -rf "$IN_ROOT"
+  [ -z "$KRB5_IN_ROOT" ] || rm -f "$KRB5_IN_ROOT" "${KRB5_IN_ROOT%/etc/krb5.conf}/tmp/krb5cc_1000"' EXIT
 command -v /usr/sbin/squid >/dev/null || fail "squid is not installed (scripts/install-deps.sh)"
+command -v krb5kdc >/dev/null || fail "the KDC is not installed (scripts/install-deps.sh)"
 
 # The proxy's only road to the test server, a configuration script that names the proxy
 # on 127.0.0.3:80, and, for the first steps, the test server on 127.0.0.1:80 too.
@@ -112,6 +119,10 @@ start_hidden_server
 start_proxy
 serve_proxy_script
 start_display
+# The realm's names, here and in the roots, come from a hosts file of the check's own.
+krb_hosts_file >"$WORK/hosts"
+mount --bind "$WORK/hosts" /etc/hosts
+start_kdc
 
 # The user the program runs as in the roots: an id that neither this machine nor the
 # roots give to anyone and that no process runs as (not 1000, the desktop user's id on
@@ -164,6 +175,28 @@ metoda1_through_proxy() {
   tail -n +"$((before + 1))" "$PROXY_LOG" | grep -q 'GET http://localhost/testy/metoda1.txt' ||
     fail "$NAME: the proxy did not carry Metoda 1 ($1)"
   cmp "$APP_DIR/metoda1.txt" "$REPO_DIR/server/testy/metoda1.txt" || fail "$NAME: metoda1.txt differs ($1)"
+}
+
+# Behind the proxy that asks for a Kerberos login, with the ticket of alice (user 1000)
+# in the cache $1 (a path in the root), kinit'ed or not ($2: ticket or none), Metoda 1
+# says $3, and the proxy lets alice through when it says "Dziala"; $4 names the case.
+metoda1_with_ticket() {
+  local before users
+  if [ "$2" = ticket ]; then
+    KRB5_CONFIG=$KRB_CONF KRB5CCNAME=FILE:$ROOT$1 kinit alice <<<"$KRB_PASSWORD" >"$WORK/kinit.log" 2>&1 ||
+      fail "kinit: $(cat "$WORK/kinit.log")"
+    chown 1000:1000 "$ROOT$1"
+  else
+    rm -f "$ROOT$1"
+  fi
+  before=$(wc -l <"$PROXY_LOG" 2>/dev/null || echo 0)
+  press_and_expect_box 53 "$3" "$NAME: message box after Metoda 1 ($4)"
+  users=$(proxy_users_since "$before")
+  if [ "$3" = Dziala ]; then
+    [ "$users" = alice@KRB.TEST ] || fail "$NAME: the proxy logged '$users', not alice ($4)"
+  else
+    [ -z "$users" ] || fail "$NAME: the proxy let $users through ($4)"
+  fi
 }
 
 manual="[system/proxy/http];host='127.0.0.1';port=$PROXY_PORT"
@@ -235,9 +268,36 @@ for entry in "${roots[@]}"; do
   grep -q 'libproxy' "$WORK/program.log" ||
     fail "$NAME: the look-up did not say that the resolver could not be loaded"
   close_program
-  umount "$ROOT$resolver" "$ROOT/dev/shm" "$ROOT/proc"
+  umount "$ROOT$resolver"
+
+  # A Kerberos proxy: the root's system files name the realm and its hosts, and the
+  # archive's libraries read them and the user's ticket.
+  KRB5_IN_ROOT=$ROOT/etc/krb5.conf
+  [ ! -e "$KRB5_IN_ROOT" ] || fail "$NAME: the root has a /etc/krb5.conf of its own"
+  krb_client_conf "$KRB5_IN_ROOT"
+  chmod 644 "$KRB5_IN_ROOT"
+  mount --bind "$WORK/hosts" "$ROOT/etc/hosts"
+  stop_pid "$PROXY_PID"
+  start_login_proxy
+  gnome_settings "mode='manual';ignore-hosts=@as [];[system/proxy/http];host='$PROXY_NAME';port=$PROXY_PORT"
+  start_in_root
+  grep -q "${APP_DIR#"$ROOT"}/lib/libgssapi_krb5.so.2" "/proc/$APP_PID/maps" ||
+    fail "$NAME: the program did not load the Kerberos libraries from its lib/ folder"
+  metoda1_with_ticket /tmp/krb5cc_1000 ticket Dziala "the default ticket cache"
+  metoda1_with_ticket /tmp/krb5cc_1000 none "Nie dziala" "no ticket"
+  close_program
+  start_in_root KRB5CCNAME="FILE:${IN_ROOT#"$ROOT"}/alice.cc"
+  metoda1_with_ticket "${IN_ROOT#"$ROOT"}/alice.cc" ticket Dziala "KRB5CCNAME"
+  close_program
+  stop_pid "$PROXY_PID"
+  PROXY_AUTH= PROXY_ENV=()
+  start_proxy
+  umount "$ROOT/etc/hosts"
+  rm -f "$KRB5_IN_ROOT" "$ROOT/tmp/krb5cc_1000"
+  KRB5_IN_ROOT=
+  umount "$ROOT/dev/shm" "$ROOT/proc"
   rm -rf "$IN_ROOT"
   IN_ROOT=
   echo "$NAME (libproxy $version): the archive in the root: $((SECONDS - start)) s"
 done
-echo "PASS: $(basename "$BINARY") runs in Debian 12 and 13 roots without Qt 6 or libcurl; Metoda 1 follows the desktop's proxy settings through the system's libproxy, and the environment's without it"
+echo "PASS: $(basename "$BINARY") runs in Debian 12 and 13 roots without Qt 6 or libcurl; Metoda 1 follows the desktop's proxy settings through the system's libproxy, and the environment's without it, and logs on to a Kerberos proxy with the user's ticket"

@@ -39,6 +39,10 @@ test_packages=(
   dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
   # tests of the release scripts: signing fixture programs made with mingw-w64
   osslsigncode openssl g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip unzip
+  # tests: a Kerberos realm (a KDC, its database tool, kinit) for a proxy that asks for
+  # the user's ticket, each test running its own KDC in a private network namespace,
+  # and curl, the reference client that logs on with the ticket
+  krb5-kdc krb5-admin-server krb5-user curl
 )
 if [ "${1:-}" = --run ]; then
   shift

@@ -22,6 +22,14 @@
 //   no_proxy. The resolver is not asked again for a redirect's host: a proxy it named
 //   carries the redirects too, while libcurl applies the environment's variables to
 //   each host anew.
+// - A proxy that asks who the user is (407) is answered with what the user already
+//   has, never with a prompt: the login that the proxy's address carries (a desktop's
+//   settings or the environment's variable give it as user:password@), or, without
+//   one, the user's Kerberos ticket. The first request carries no credentials; libcurl
+//   then picks among the schemes the proxy offers, Negotiate (the ticket, through
+//   GSS-API) before NTLM, Digest and Basic (the login). Where Negotiate was offered
+//   and failed (no ticket, or none the proxy takes) and the proxy offered a scheme of
+//   the login's too, the way is tried once more without Negotiate, as browsers do.
 // - The body goes to the file as it comes, and the download fails with kMediumFull
 //   before it would take the free space on fileName's volume below its reserve
 //   (ReservedSpace in disk_reserve.h).
@@ -59,6 +67,13 @@ constexpr long kLowSpeedLimitBytesPerSecond = 1;
 // Bytes libcurl takes from the connection at once (url_download.h says so of the
 // download's memory).
 constexpr long kReceiveBufferBytes = 100 * 1024;
+
+// The schemes a proxy's challenge is answered in. More than one bit: libcurl sends no
+// credentials before the proxy has asked, and then the strongest the proxy offers.
+// (Not NTLM through the winbind helper, which runs a program of the system's.)
+constexpr unsigned long kProxyAuthSchemes =
+    CURLAUTH_NEGOTIATE | CURLAUTH_NTLM | CURLAUTH_DIGEST | CURLAUTH_BASIC;
+constexpr unsigned long kLoginSchemes = kProxyAuthSchemes & ~CURLAUTH_NEGOTIATE;
 
 long StatusFromCurl(CURLcode code) {
   switch (code) {
@@ -114,7 +129,17 @@ struct Attempt {
   // The way could not be taken: no connection was made (to the proxy, or to the
   // server without one) and nothing was written, so the next way may be tried.
   bool wayClosed = false;
+  // The proxy refused the credentials it was given (or those it was not) with 407,
+  // offering these schemes (CURLAUTH_* bits).
+  unsigned long proxyOffered = 0;
 };
+
+// Whether a way that the proxy refused is worth one more try with the login alone:
+// Negotiate was tried, and the proxy offers a scheme the login can answer.
+bool RetryWithLogin(const Attempt& attempt, unsigned long schemes) {
+  const bool triedNegotiate = (schemes & attempt.proxyOffered & CURLAUTH_NEGOTIATE) != 0;
+  return triedNegotiate && (attempt.proxyOffered & kLoginSchemes) != 0;
+}
 
 bool WayClosed(CURLcode code, curl_off_t connectMicroseconds) {
   switch (code) {
@@ -131,7 +156,7 @@ bool WayClosed(CURLcode code, curl_off_t connectMicroseconds) {
 }
 
 Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long timeoutMs,
-                   long noProgressSeconds) {
+                   long noProgressSeconds, unsigned long proxySchemes) {
   EasyHandle easy;
   if (!easy.handle) return {kOutOfMemory};
   CURL* curl = easy.handle;
@@ -158,6 +183,10 @@ Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long ti
     set(CURLOPT_PROXY, route.proxy.c_str());
     set(CURLOPT_NOPROXY, "");
   }
+  set(CURLOPT_PROXYAUTH, proxySchemes);
+  // An empty login, so that libcurl answers Negotiate at all; a login in the proxy's
+  // address, the resolver's or the environment's, takes its place.
+  set(CURLOPT_PROXYUSERPWD, ":");
   if (!setupOk) return {kFail};
 
   const CURLcode code = curl_easy_perform(curl);
@@ -168,7 +197,13 @@ Attempt FetchAlong(const char* url, const ProxyRoute& route, Sink& sink, long ti
   StagedFile& file = sink.file;
   if (code == CURLE_WRITE_ERROR && file.Error() != 0) return {StatusFromFileError(file.Error())};
   if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && responseCode >= 400)) {
-    return {StatusFromHttpError(responseCode)};
+    Attempt refused{StatusFromHttpError(responseCode)};
+    long offered = 0;
+    if (responseCode == 407 &&
+        curl_easy_getinfo(curl, CURLINFO_PROXYAUTH_AVAIL, &offered) == CURLE_OK) {
+      refused.proxyOffered = static_cast<unsigned long>(offered);
+    }
+    return refused;
   }
   // A redirect that libcurl did not follow (no Location) ends as a success of the
   // transfer, yet the file holds the redirect's page, not the resource.
@@ -199,7 +234,12 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   for (const ProxyRoute& route : routes) {
     const long left = MillisecondsUntil(deadline);
     if (left <= 0) return kConnectionTimeout;
-    attempt = FetchAlong(url, route, sink, left, noProgressSeconds);
+    attempt = FetchAlong(url, route, sink, left, noProgressSeconds, kProxyAuthSchemes);
+    if (RetryWithLogin(attempt, kProxyAuthSchemes) && !sink.wrote) {
+      const long rest = MillisecondsUntil(deadline);
+      if (rest <= 0) return kConnectionTimeout;
+      attempt = FetchAlong(url, route, sink, rest, noProgressSeconds, kLoginSchemes);
+    }
     if (!attempt.wayClosed) break;
   }
   return attempt.status;

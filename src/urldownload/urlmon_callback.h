@@ -84,7 +84,11 @@ class DownloadCallback final : public IBindStatusCallback,
   STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* additionalHeaders) override;
 
   // IAuthenticate: no credentials and no window to ask for them; a server or proxy
-  // that asks for them fails the download.
+  // that asks for them fails the download. The service asks only for credentials it
+  // does not have: its own logon with the user's account to a server or proxy that
+  // offers NTLM or Negotiate comes first and goes on untouched. E_ACCESSDENIED, not
+  // S_OK: S_OK says that credentials were given, and without them the service may
+  // ask the user itself.
   STDMETHODIMP Authenticate(HWND* window, LPWSTR* userName, LPWSTR* password) override;
 
   // IWindowForBindingUI: no window for the service's questions.

@@ -132,7 +132,9 @@ start_hidden_server() {
 # nothing on 127.0.0.1:80, only the proxy reaches the test server under the program's
 # URLs. It keeps nothing in a cache, so each run reaches the server, and logs every
 # request to $PROXY_LOG. It drops root for its own unprivileged user (PROXY_USER), who
-# alone owns its folder. Sets PROXY_PID.
+# alone owns its folder. Where PROXY_AUTH holds squid's lines that define an acl "login"
+# (auth_param ..., acl login proxy_auth ...), it serves only a client that logs in so,
+# its helpers with the variables of the array PROXY_ENV. Sets PROXY_PID.
 PROXY_USER=proxy
 start_proxy() {
   local dir=$WORK/squid
@@ -154,11 +156,12 @@ cache deny all
 hosts_file $dir/hosts
 dns_nameservers 127.0.0.1
 shutdown_lifetime 0 seconds
+${PROXY_AUTH:-}
 acl loopback src 127.0.0.0/8
-http_access allow loopback
+http_access allow loopback${PROXY_AUTH:+ login}
 http_access deny all
 EOF
-  /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.out" 2>&1 &
+  env ${PROXY_ENV[@]+"${PROXY_ENV[@]}"} /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.out" 2>&1 &
   PROXY_PID=$!
   PIDS+=("$PROXY_PID")
   wait_for_listener 127.0.0.1 "$PROXY_PORT" ||
