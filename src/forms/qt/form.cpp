@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 #include <cstdlib>
 
 #include "core/exception.h"
@@ -69,14 +70,38 @@ void QtFormWindow::SetScrollRange(Size extent) {
   client_->setMinimumSize(extent.width, extent.height);
 }
 
+void QtFormWindow::PlaceBeforeMap() {
+  if (outerSizeFitted_ || frameWatch_ != nullptr) return;
+  winId();  // the native window, with its type and hints
+  QWindow* native = windowHandle();
+  if (native == nullptr) return;
+  frameWatch_ = std::make_unique<FrameExtentsWatch>(
+      *native, [this](FrameExtents frame) { FitOuterSize(frame); });
+  if (const std::optional<FrameExtents> frame = RequestFrameExtents(*native)) {
+    const Rect client =
+        ClientInOuter({storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(),
+                       storedOuterSize_.height()},
+                      *frame);
+    setGeometry(client.x, client.y, client.width, client.height);
+    outerSizeFitted_ = true;
+  }
+}
+
 void QtFormWindow::FitOuterSize() {
-  // The frame is known only once a window manager has framed the window (never
-  // without one).
+  // The frame as the toolkit knows it: none before a window manager has framed the
+  // window, and none at all without one.
+  const QRect outer = frameGeometry();
+  const QRect client = geometry();
+  FitOuterSize({client.left() - outer.left(), outer.right() - client.right(),
+                client.top() - outer.top(), outer.bottom() - client.bottom()});
+}
+
+void QtFormWindow::FitOuterSize(const FrameExtents& frame) {
   if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
-  const QSize frameExtra = frameGeometry().size() - geometry().size();
-  if (frameExtra.width() <= 0 && frameExtra.height() <= 0) return;
+  if (frame == FrameExtents{}) return;
   outerSizeFitted_ = true;
-  resize(storedOuterSize_ - frameExtra);
+  resize(storedOuterSize_.width() - frame.left - frame.right,
+         storedOuterSize_.height() - frame.top - frame.bottom);
 }
 
 void QtFormWindow::closeEvent(QCloseEvent* event) {
@@ -124,6 +149,7 @@ void ShowFormWindow(TForm::Peer& peer, WindowState state) {
       window->showMinimized();
       break;
     case WindowState::Normal:
+      peer.window->PlaceBeforeMap();
       window->show();
       break;
   }
@@ -136,7 +162,8 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
   window.setObjectName(FromUtf8(d.name));
   window.setWindowTitle(FromUtf8(d.caption));
   window.move(d.left, d.top);
-  window.SetStoredOuterSize(QSize(d.outerSize.width, d.outerSize.height));
+  window.SetStoredOuterGeometry(QPoint(d.left, d.top),
+                                QSize(d.outerSize.width, d.outerSize.height));
   window.resize(d.outerSize.width, d.outerSize.height);
 
   QPalette palette = window.palette();
