@@ -78,10 +78,9 @@ void QtFormWindow::PlaceBeforeMap() {
   frameWatch_ = std::make_unique<FrameExtentsWatch>(
       *native, [this](FrameExtents frame) { FitOuterSize(frame); });
   if (const std::optional<FrameExtents> frame = RequestFrameExtents(*native)) {
-    const Rect client =
-        ClientInOuter({storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(),
-                       storedOuterSize_.height()},
-                      *frame);
+    const Rect client = ClientInOuter(
+        {storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(), storedOuterSize_.height()},
+        *frame);
     setGeometry(client.x, client.y, client.width, client.height);
     outerSizeFitted_ = true;
   }

@@ -23,8 +23,8 @@ constexpr std::chrono::milliseconds kRequestWait{400};
 
 xcb_connection_t* ToolkitConnection() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                 : nullptr;
+  auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
@@ -39,8 +39,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 // The 32-bit values of a property of window, of type type.
 std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                 xcb_atom_t type, uint32_t count) {
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(c, 0, window, property, type, 0, count);
+  const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, window, property, type, 0, count);
   std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
       xcb_get_property_reply(c, cookie, nullptr), &std::free);
   if (!reply || reply->format != 32 || reply->type != type) return {};
@@ -157,10 +156,10 @@ std::optional<FrameExtents> RequestFrameExtents(const QWindow& qwindow) {
   pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
   for (;;) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-      const bool answer = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                          reinterpret_cast<xcb_property_notify_event_t*>(event)->atom ==
-                              extentsAtom &&
-                          reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window;
+      const bool answer =
+          (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+          reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == extentsAtom &&
+          reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window;
       std::free(event);
       if (answer) return ReadExtents(c, window, extentsAtom);
     }
@@ -191,7 +190,8 @@ FrameExtentsWatch::FrameExtentsWatch(QWindow& window, std::function<void(FrameEx
 }
 
 FrameExtentsWatch::~FrameExtentsWatch() {
-  if (FrameEventFilter* filter = FrameEventFilter::Existing(); filter != nullptr && windowId_ != 0) {
+  if (FrameEventFilter* filter = FrameEventFilter::Existing();
+      filter != nullptr && windowId_ != 0) {
     filter->Remove(windowId_, this);
   }
 }
