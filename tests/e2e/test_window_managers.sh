@@ -26,6 +26,9 @@ case "$MODE" in
     ;;
   *) fail "unknown mode $MODE" ;;
 esac
+# Named before HOME is the test's own.
+P1_WM_ROOT=$(bash "$WM_ROOT" path)
+export P1_WM_ROOT
 
 # One screen, 1024 x 768, or two monitors of 1024 x 768 side by side. -noreset: the
 # monitors are set on the server, which would forget them when its last client goes.
@@ -59,10 +62,12 @@ case "$MODE" in
   mutter) bash "$WM_ROOT" run dbus-run-session -- mutter --x11 --replace >"$WORK/wm.log" 2>&1 & ;;
   kwin) bash "$WM_ROOT" run dbus-run-session -- kwin_x11 --replace >"$WORK/wm.log" 2>&1 & ;;
 esac
-PIDS+=("$!")
+WM_PID=$!
+PIDS+=("$WM_PID")
 for i in $(seq 600); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  [ "$i" -lt 600 ] || fail "$MODE did not start: $(head -c 2000 "$WORK/wm.log")"
+  [ "$i" -lt 600 ] && kill -0 "$WM_PID" 2>/dev/null ||
+    fail "$MODE did not start: $(head -c 2000 "$WORK/wm.log")"
   sleep 0.1
 done
 # A manager that draws its frames in another process (mutter) has them ready a
@@ -91,9 +96,11 @@ frame_of() {
   done
 }
 
-# Form1's first map: where the manager tells the frame before mapping (openbox,
-# mutter), its frame is never resized once mapped.
-if [ "$MODE" != kwin ]; then
+# Form1's first map: where the manager tells the frame before mapping, its frame is
+# never resized once mapped. openbox tells it; KWin does not offer to, and mutter 48
+# offers to but answers with an empty frame (0, 0, 0, 0): under those two the size is
+# fitted when the frame arrives.
+if [ "$MODE" = openbox ] || [ "$MODE" = openbox-two ]; then
   frame=$(printf '0x%x' "$(frame_of "$(printf '0x%x' "$WID")")")
   resized=$(awk -v f="$frame" '
     /^[A-Za-z]+ event/ { kind = $1 }

@@ -71,36 +71,55 @@ void QtFormWindow::SetScrollRange(Size extent) {
 }
 
 void QtFormWindow::PlaceBeforeMap() {
-  if (outerSizeFitted_ || frameWatch_ != nullptr) return;
+  if (frameWatch_ != nullptr) return;
   winId();  // the native window, with its type and hints
   QWindow* native = windowHandle();
   if (native == nullptr) return;
-  frameWatch_ = std::make_unique<FrameExtentsWatch>(
-      *native, [this](FrameExtents frame) { FitOuterSize(frame); });
+  frameWatch_ = std::make_unique<FrameExtentsWatch>(*native, [this](FrameExtents frame) {
+    toldFrame_ = frame;
+    FitOuterSize(frame);
+  });
   if (const std::optional<FrameExtents> frame = RequestFrameExtents(*native)) {
     const Rect client = ClientInOuter(
         {storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(), storedOuterSize_.height()},
         *frame);
     setGeometry(client.x, client.y, client.width, client.height);
-    outerSizeFitted_ = true;
+    fittedFrame_ = toldFrame_ = *frame;
   }
 }
 
 void QtFormWindow::FitOuterSize() {
-  // The frame as the toolkit knows it: none before a window manager has framed the
-  // window, and none at all without one.
+  // The frame as the window manager told it, if it did (it may tell it while the
+  // window is not yet in its normal state).
+  if (toldFrame_) {
+    FitOuterSize(*toldFrame_);
+    return;
+  }
+  // Else the frame as the toolkit knows it: none before a window manager has
+  // framed the window, and none at all without one.
+  if (fittedFrame_ || !isVisible()) return;
   const QRect outer = frameGeometry();
   const QRect client = geometry();
-  FitOuterSize({client.left() - outer.left(), outer.right() - client.right(),
-                client.top() - outer.top(), outer.bottom() - client.bottom()});
+  const FrameExtents frame{client.left() - outer.left(), outer.right() - client.right(),
+                           client.top() - outer.top(), outer.bottom() - client.bottom()};
+  if (frame != FrameExtents{}) FitOuterSize(frame);
 }
 
 void QtFormWindow::FitOuterSize(const FrameExtents& frame) {
-  if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
-  if (frame == FrameExtents{}) return;
-  outerSizeFitted_ = true;
-  resize(storedOuterSize_.width() - frame.left - frame.right,
-         storedOuterSize_.height() - frame.top - frame.bottom);
+  // Only in the normal state; the active window's state says "active" as well.
+  if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
+      fittedFrame_ == frame) {
+    return;
+  }
+  const auto inFrame = [this](const FrameExtents& f) {
+    return QSize(storedOuterSize_.width() - f.left - f.right,
+                 storedOuterSize_.height() - f.top - f.bottom);
+  };
+  // A size the user chose stays.
+  if (fittedFrame_ && size() != inFrame(*fittedFrame_)) return;
+  if (!fittedFrame_ && size() != storedOuterSize_) return;
+  fittedFrame_ = frame;
+  resize(inFrame(frame));
 }
 
 void QtFormWindow::closeEvent(QCloseEvent* event) {

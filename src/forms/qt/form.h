@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "forms/form.h"
 #include "forms/qt/window_frame.h"
@@ -13,7 +14,8 @@ class QScrollArea;
 // TForm on Qt: a top-level widget whose controls sit in a scrolling client area.
 // The description's place and size are the outer ones, frame included: where the
 // window manager tells the frame before the window is mapped, the window is mapped
-// with them at once; elsewhere its size is fitted once the window is framed.
+// with them at once; its size is fitted again whenever the window manager sets
+// another frame, until the user resizes the window.
 class QtFormWindow : public QWidget {
   Q_OBJECT
 
@@ -44,7 +46,8 @@ class QtFormWindow : public QWidget {
   QWidget* client_ = nullptr;
   QPoint storedCorner_;
   QSize storedOuterSize_;
-  bool outerSizeFitted_ = false;
+  std::optional<FrameExtents> fittedFrame_;  // the frame the size was fitted to
+  std::optional<FrameExtents> toldFrame_;    // the frame the window manager told last
   std::unique_ptr<FrameExtentsWatch> frameWatch_;
 };
 
