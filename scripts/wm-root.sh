@@ -31,8 +31,9 @@ mirror=${P1_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=trixie
 # Written into the folder when the root is complete; a root of another recipe is
 # made anew.
-recipe=1
-packages=(mutter kwin-x11 dbus dbus-x11 fonts-dejavu-core)
+recipe=2
+# kwin-style-breeze: KWin's own default frame (without it KWin frames nothing).
+packages=(mutter kwin-x11 kwin-style-breeze dbus dbus-x11 fonts-dejavu-core)
 
 die() {
   echo "wm-root: $*" >&2

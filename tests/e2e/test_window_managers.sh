@@ -185,5 +185,15 @@ for round in $(seq "$ROUNDS"); do
   shows=$((shows + 4))
 done
 
-close_program
+if [ "$MODE" = kwin ]; then
+  # KWin's own keys (Alt+F4) need KDE's shortcut service, which the root does not
+  # run: closed through the window manager's close request instead.
+  wmctrl -i -c "$WID"
+  timeout 10 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end when closed"
+  status=0
+  wait "$APP_PID" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+else
+  close_program
+fi
 echo "PASS: $MODE, $shows boxes"

@@ -71,21 +71,27 @@ void QtFormWindow::SetScrollRange(Size extent) {
 }
 
 void QtFormWindow::PlaceBeforeMap() {
-  if (frameWatch_ != nullptr) return;
+  // Made early only where it helps: a window made before it is shown is placed
+  // otherwise by a manager that cannot tell its frame (KWin puts its client, not
+  // its frame, at the stored corner).
+  if (frameWatch_ != nullptr || !FrameRequestOffered()) return;
   winId();  // the native window, with its type and hints
-  QWindow* native = windowHandle();
-  if (native == nullptr) return;
-  frameWatch_ = std::make_unique<FrameExtentsWatch>(*native, [this](FrameExtents frame) {
-    toldFrame_ = frame;
-    FitOuterSize(frame);
-  });
-  if (const std::optional<FrameExtents> frame = RequestFrameExtents(*native)) {
+  WatchFrame();
+  if (const std::optional<FrameExtents> frame = RequestFrameExtents(*windowHandle())) {
     const Rect client = ClientInOuter(
         {storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(), storedOuterSize_.height()},
         *frame);
     setGeometry(client.x, client.y, client.width, client.height);
     fittedFrame_ = toldFrame_ = *frame;
   }
+}
+
+void QtFormWindow::WatchFrame() {
+  if (frameWatch_ != nullptr || windowHandle() == nullptr) return;
+  frameWatch_ = std::make_unique<FrameExtentsWatch>(*windowHandle(), [this](FrameExtents frame) {
+    toldFrame_ = frame;
+    FitOuterSize(frame);
+  });
 }
 
 void QtFormWindow::FitOuterSize() {
@@ -136,6 +142,9 @@ bool QtFormWindow::event(QEvent* event) {
       FitOuterSize();
       break;
     case QEvent::Show:
+      WatchFrame();
+      FitOuterSize();
+      break;
     case QEvent::Move:
     case QEvent::WindowStateChange:
       FitOuterSize();

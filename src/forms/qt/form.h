@@ -38,6 +38,7 @@ class QtFormWindow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  void WatchFrame();
   void FitOuterSize();
   void FitOuterSize(const FrameExtents& frame);
 

@@ -118,6 +118,18 @@ class FrameEventFilter : public QAbstractNativeEventFilter {
 
 }  // namespace
 
+bool FrameRequestOffered() {
+  xcb_connection_t* c = ToolkitConnection();
+  if (c == nullptr) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr) return false;
+  const xcb_atom_t requestAtom = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  for (uint32_t atom : Cardinals(c, screen->root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096)) {
+    if (atom == requestAtom) return true;
+  }
+  return false;
+}
+
 std::optional<FrameExtents> RequestFrameExtents(const QWindow& qwindow) {
   if (ToolkitConnection() == nullptr) return std::nullopt;
   const auto window = static_cast<xcb_window_t>(qwindow.winId());

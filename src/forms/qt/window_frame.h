@@ -13,6 +13,10 @@ class QWindow;
 // managers publish it (_NET_FRAME_EXTENTS). Other window systems give none: there
 // every call answers "unknown" and nothing is watched.
 
+// Whether the window manager offers to tell a window's frame before the window is
+// mapped (_NET_REQUEST_FRAME_EXTENTS in _NET_SUPPORTED).
+bool FrameRequestOffered();
+
 // Asks the window manager which frame it will put round window, before the window is
 // mapped, where the manager offers that (_NET_REQUEST_FRAME_EXTENTS in
 // _NET_SUPPORTED), and waits a moment for the answer. The window must exist natively
