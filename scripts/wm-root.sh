@@ -120,12 +120,10 @@ case "${1:-}" in
     shift
     [ "$(id -u)" -eq 0 ] || die "entering the root needs root"
     complete || die "no complete root in $dir (wm-root.sh make)"
+    # The mounts are made in the new mount namespace only, and end with it.
     exec unshare --mount --propagation private --pid --fork --kill-child \
-      bash "$0" inner "$@"
-    ;;
-  inner)
-    shift
-    run_inner "$@"
+      env fs="$fs" bash -c "set -euo pipefail; $(declare -f run_inner); run_inner \"\$@\"" \
+      wm-root-run "$@"
     ;;
   remove)
     cache_folder_remove "$dir" "$marker" || die "refused"
