@@ -7,13 +7,14 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
   libcurl4-openssl-dev libgtest-dev
   # a font for the window and the boxes
   fonts-dejavu-core
   # tests: a real web server, a proxy, a virtual screen, a window manager and X
   # tools, network namespaces
-  nginx-light squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  nginx-light squid xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick
+  iproute2 util-linux
   # tests: what a screen reader finds, through a session bus and the accessibility bus
   dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
   # tests of the release scripts: signing fixture programs made with mingw-w64
