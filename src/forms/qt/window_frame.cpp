@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 #include <chrono>
 #include <cstdlib>
@@ -73,20 +74,24 @@ xcb_screen_t* RootScreen(xcb_connection_t* c, xcb_window_t window) {
 // the watch of its window.
 class FrameEventFilter : public QAbstractNativeEventFilter {
  public:
-  // The filter of the application object, made with the first watch.
+  // The filter, installed on the application object there is; made with the first
+  // watch, and kept for the process (a filter is not to be destroyed after the
+  // application object that it was installed on).
   static FrameEventFilter* Get(xcb_connection_t* c) {
-    if (filter_ == nullptr && QCoreApplication::instance() != nullptr) {
-      filter_ = new FrameEventFilter(Atom(c, "_NET_FRAME_EXTENTS"));
-      QCoreApplication::instance()->installNativeEventFilter(filter_);
-      // Gone with the application object.
-      QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
-        delete filter_;
-        filter_ = nullptr;
-      });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return nullptr;
+    if (filter_ == nullptr) filter_ = new FrameEventFilter;
+    if (filter_->app_ != app) {
+      filter_->extentsAtom_ = Atom(c, "_NET_FRAME_EXTENTS");
+      filter_->watches_.clear();
+      app->installNativeEventFilter(filter_);
+      filter_->app_ = app;
     }
     return filter_;
   }
-  static FrameEventFilter* Existing() { return filter_; }
+  static FrameEventFilter* Existing() {
+    return filter_ != nullptr && filter_->app_ != nullptr ? filter_ : nullptr;
+  }
 
   void Add(unsigned long window, FrameExtentsWatch* watch) { watches_[window] = watch; }
   void Remove(unsigned long window, FrameExtentsWatch* watch) {
@@ -109,10 +114,9 @@ class FrameEventFilter : public QAbstractNativeEventFilter {
   }
 
  private:
-  explicit FrameEventFilter(xcb_atom_t extentsAtom) : extentsAtom_(extentsAtom) {}
-
   static inline FrameEventFilter* filter_ = nullptr;
-  xcb_atom_t extentsAtom_;
+  QPointer<QCoreApplication> app_;
+  xcb_atom_t extentsAtom_ = XCB_ATOM_NONE;
   std::map<unsigned long, FrameExtentsWatch*> watches_;
 };
 
