@@ -22,7 +22,7 @@ set -euo pipefail
 # scripts/run.sh starts for a build that points at this machine.
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
   libcurl4-openssl-dev
   # a font for the window and the boxes
   fonts-dejavu-core
@@ -34,7 +34,8 @@ run_packages=(
 test_packages=(
   clang-format libgtest-dev
   # tests: a proxy, a virtual screen, a window manager and X tools, network namespaces
-  squid xvfb openbox xdotool xclip x11-utils wmctrl imagemagick iproute2 util-linux
+  squid xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick iproute2
+  util-linux
   # tests: what a screen reader finds, through a session bus and the accessibility bus
   dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
   # tests of the release scripts: signing fixture programs made with mingw-w64

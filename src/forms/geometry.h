@@ -25,3 +25,13 @@ struct Rect {
   Size Dimensions() const { return {width, height}; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The frame a window manager puts round a window's client area: its thickness on
+// each side, title bar included.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};

@@ -236,16 +236,19 @@ start_program() {
   WID=$(wait_window '^Form1$') || fail "the window Form1 did not appear"
 }
 
-# Prints the id of the first visible window whose name matches the pattern (waits up to 60 s).
+# Prints the id of the first visible window of the program (its process id, APP_PID)
+# whose name matches the pattern (waits up to 60 s). By process id (_NET_WM_PID), not
+# by name alone: a window manager's frame window can carry the program's title too.
 wait_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
+  timeout 60 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null |
+    head -n1
 }
 
-# Waits until no visible window matches the pattern.
+# Waits until no visible window of the program matches the pattern.
 wait_no_window() {
   local i
   for i in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
   fail "a window named $1 is still open"

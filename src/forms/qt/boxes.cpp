@@ -89,7 +89,7 @@ MessageForm::MessageForm(std::string caption, std::string text, QWidget* parent)
   okButton_->setFocus();
   setFixedSize(layout.clientSize.width, layout.clientSize.height);
 
-  (new BoxCentring(*this, BoxScreen()))->Centre();
+  centring_ = new BoxCentring(*this, BoxScreen());
 }
 
 std::string MessageForm::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
@@ -105,6 +105,11 @@ void MessageForm::keyPressEvent(QKeyEvent* event) {
   }
   // Enter presses the default button; Escape rejects, like the cancel button.
   QDialog::keyPressEvent(event);
+}
+
+void MessageForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  centring_->BeforeMap();
 }
 
 void ShowMessageForm(const std::string& caption, const std::string& text) {
@@ -124,7 +129,7 @@ ErrorBox::ErrorBox(std::string caption, std::string text, QWidget* parent)
   ok->setText(QString::fromLatin1(kOkCaption));
   setDefaultButton(QMessageBox::Ok);
   setEscapeButton(ok);
-  new BoxCentring(*this, BoxScreen());
+  centring_ = new BoxCentring(*this, BoxScreen());
 }
 
 std::string ErrorBox::ClipboardContent() const { return OkBoxClipboardText(caption_, text_); }
@@ -140,6 +145,11 @@ void ErrorBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QMessageBox::keyPressEvent(event);
+}
+
+void ErrorBox::showEvent(QShowEvent* event) {
+  QMessageBox::showEvent(event);  // gives the box its size
+  centring_->BeforeMap();
 }
 
 void ShowStopBox(const std::string& caption, const std::string& text) {
@@ -216,29 +226,53 @@ BoxCentring::BoxCentring(QWidget& box, QScreen* screen)
   box.installEventFilter(this);
 }
 
+BoxCentring::~BoxCentring() = default;
+
+void BoxCentring::Watch() {
+  if (watch_ != nullptr || box_.windowHandle() == nullptr) return;
+  watch_ = std::make_unique<FrameExtentsWatch>(*box_.windowHandle(), [this](FrameExtents frame) {
+    frame_ = frame;
+    if (box_.isVisible() && (frame != centredFrame_ || box_.size() != centredSize_)) {
+      CentreWith(frame);
+    }
+  });
+}
+
+void BoxCentring::BeforeMap() {
+  Watch();
+  if (!frame_ && box_.windowHandle() != nullptr) frame_ = RequestFrameExtents(*box_.windowHandle());
+  Centre();
+}
+
 void BoxCentring::Centre() {
+  if (frame_) {
+    CentreWith(*frame_);
+    return;
+  }
+  // The frame as the toolkit knows it: none before a window manager has framed
+  // the box, and none at all without one.
+  const QRect outer = box_.frameGeometry();
+  const QRect client = box_.geometry();
+  CentreWith({client.left() - outer.left(), outer.right() - client.right(),
+              client.top() - outer.top(), outer.bottom() - client.bottom()});
+}
+
+void BoxCentring::CentreWith(const FrameExtents& frame) {
   const QScreen* screen = screen_ != nullptr ? screen_.data() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  centredFrameSize_ = box_.frameGeometry().size();
+  centredSize_ = box_.size();
+  centredFrame_ = frame;
   const QRect area = screen->geometry();
-  const Point corner = CentreOnScreen({area.x(), area.y(), area.width(), area.height()},
-                                      {centredFrameSize_.width(), centredFrameSize_.height()});
-  box_.move(corner.x, corner.y);
+  const Rect client = CentredClient({area.x(), area.y(), area.width(), area.height()},
+                                    {centredSize_.width(), centredSize_.height()}, frame);
+  box_.setGeometry(ToQRect(client));
 }
 
 bool BoxCentring::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &box_) {
-    switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::Move:
-      case QEvent::Resize:
-      case QEvent::Paint:  // the first paint follows the mapping of the framed box
-      case QEvent::WindowActivate:
-        if (box_.frameGeometry().size() != centredFrameSize_) Centre();
-        break;
-      default:
-        break;
-    }
+  // A late layout: the box's size changed after it was centred.
+  if (watched == &box_ && event->type() == QEvent::Resize && box_.isVisible() &&
+      box_.size() != centredSize_) {
+    Centre();
   }
   return false;
 }

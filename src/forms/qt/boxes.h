@@ -7,10 +7,14 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "forms/qt/window_frame.h"
 #include "forms/rules/layout.h"
 
+class BoxCentring;
 class QPushButton;
 class QScreen;
 class QWidget;
@@ -61,11 +65,13 @@ class MessageForm : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::string caption_;
   std::string text_;
   MessageBoxSpacing spacing_{};
+  BoxCentring* centring_ = nullptr;
   MessageText* textLabel_ = nullptr;
   QPushButton* okButton_ = nullptr;
 };
@@ -86,10 +92,12 @@ class ErrorBox : public QMessageBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::string caption_;
   std::string text_;
+  BoxCentring* centring_ = nullptr;
 };
 
 // ---- Running and placing a box ---------------------------------------------------
@@ -104,24 +112,39 @@ int RunModalBox(QDialog& box);
 // primary screen.
 QScreen* BoxScreen();
 
-// Keeps a box centred on a screen, frame included. A window manager may put its
-// frame round the box only after the box is shown, so the box is centred again
-// whenever the size of its frame changes; a box that the user has moved since
-// stays where it is. Install it on the box before the box is shown.
+// Keeps a box centred on a screen, frame included. Where the window manager tells
+// the frame before the box is mapped, the box is mapped centred with it; where it
+// tells it only afterwards, or the box's size changes after it is mapped, the box is
+// centred again, with its size and frame as they are then. A move alone does not
+// centre it again: a box that the user has moved stays where it is. Install it on
+// the box before the box is shown, and call BeforeMap from the box's show event.
 class BoxCentring : public QObject {
  public:
   BoxCentring(QWidget& box, QScreen* screen);
+  ~BoxCentring() override;
 
-  // Centres the box on its screen with the frame it has now.
+  // Centres the box with the frame it has now, or the one it will have as far as
+  // that is known.
   void Centre();
+
+  // Asks the window manager for the frame before the box is mapped, where it
+  // answers such a question, and centres the box with it. For the show event, once
+  // the box has its size.
+  void BeforeMap();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Watch();
+  void CentreWith(const FrameExtents& frame);
+
   QWidget& box_;
   QPointer<QScreen> screen_;
-  QSize centredFrameSize_;
+  std::optional<FrameExtents> frame_;  // as the window manager last told it
+  QSize centredSize_;                  // the client size the box was centred with
+  FrameExtents centredFrame_;          // and the frame
+  std::unique_ptr<FrameExtentsWatch> watch_;
 };
 
 // ---- The clipboard ---------------------------------------------------------------

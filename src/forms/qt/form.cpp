@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 #include <cstdlib>
 
 #include "core/exception.h"
@@ -69,14 +70,62 @@ void QtFormWindow::SetScrollRange(Size extent) {
   client_->setMinimumSize(extent.width, extent.height);
 }
 
+void QtFormWindow::PlaceBeforeMap() {
+  // Made early only where it helps: a window made before it is shown is placed
+  // otherwise by a manager that cannot tell its frame (KWin puts its client, not
+  // its frame, at the stored corner).
+  if (frameWatch_ != nullptr || !FrameRequestOffered()) return;
+  winId();  // the native window, with its type and hints
+  WatchFrame();
+  if (const std::optional<FrameExtents> frame = RequestFrameExtents(*windowHandle())) {
+    const Rect client = ClientInOuter(
+        {storedCorner_.x(), storedCorner_.y(), storedOuterSize_.width(), storedOuterSize_.height()},
+        *frame);
+    setGeometry(client.x, client.y, client.width, client.height);
+    fittedFrame_ = toldFrame_ = *frame;
+  }
+}
+
+void QtFormWindow::WatchFrame() {
+  if (frameWatch_ != nullptr || windowHandle() == nullptr) return;
+  frameWatch_ = std::make_unique<FrameExtentsWatch>(*windowHandle(), [this](FrameExtents frame) {
+    toldFrame_ = frame;
+    FitOuterSize(frame);
+  });
+}
+
 void QtFormWindow::FitOuterSize() {
-  // The frame is known only once a window manager has framed the window (never
-  // without one).
-  if (outerSizeFitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
-  const QSize frameExtra = frameGeometry().size() - geometry().size();
-  if (frameExtra.width() <= 0 && frameExtra.height() <= 0) return;
-  outerSizeFitted_ = true;
-  resize(storedOuterSize_ - frameExtra);
+  // The frame as the window manager told it, if it did (it may tell it while the
+  // window is not yet in its normal state).
+  if (toldFrame_) {
+    FitOuterSize(*toldFrame_);
+    return;
+  }
+  // Else the frame as the toolkit knows it: none before a window manager has
+  // framed the window, and none at all without one.
+  if (fittedFrame_ || !isVisible()) return;
+  const QRect outer = frameGeometry();
+  const QRect client = geometry();
+  const FrameExtents frame{client.left() - outer.left(), outer.right() - client.right(),
+                           client.top() - outer.top(), outer.bottom() - client.bottom()};
+  if (frame != FrameExtents{}) FitOuterSize(frame);
+}
+
+void QtFormWindow::FitOuterSize(const FrameExtents& frame) {
+  // Only in the normal state; the active window's state says "active" as well.
+  if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
+      fittedFrame_ == frame) {
+    return;
+  }
+  const auto inFrame = [this](const FrameExtents& f) {
+    return QSize(storedOuterSize_.width() - f.left - f.right,
+                 storedOuterSize_.height() - f.top - f.bottom);
+  };
+  // A size the user chose stays.
+  if (fittedFrame_ && size() != inFrame(*fittedFrame_)) return;
+  if (!fittedFrame_ && size() != storedOuterSize_) return;
+  fittedFrame_ = frame;
+  resize(inFrame(frame));
 }
 
 void QtFormWindow::closeEvent(QCloseEvent* event) {
@@ -93,6 +142,9 @@ bool QtFormWindow::event(QEvent* event) {
       FitOuterSize();
       break;
     case QEvent::Show:
+      WatchFrame();
+      FitOuterSize();
+      break;
     case QEvent::Move:
     case QEvent::WindowStateChange:
       FitOuterSize();
@@ -124,6 +176,7 @@ void ShowFormWindow(TForm::Peer& peer, WindowState state) {
       window->showMinimized();
       break;
     case WindowState::Normal:
+      peer.window->PlaceBeforeMap();
       window->show();
       break;
   }
@@ -136,7 +189,8 @@ void BuildWindow(TForm::Peer& peer, const FormDescription& d, int fontHeight) {
   window.setObjectName(FromUtf8(d.name));
   window.setWindowTitle(FromUtf8(d.caption));
   window.move(d.left, d.top);
-  window.SetStoredOuterSize(QSize(d.outerSize.width, d.outerSize.height));
+  window.SetStoredOuterGeometry(QPoint(d.left, d.top),
+                                QSize(d.outerSize.width, d.outerSize.height));
   window.resize(d.outerSize.width, d.outerSize.height);
 
   QPalette palette = window.palette();

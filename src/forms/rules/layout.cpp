@@ -65,3 +65,16 @@ Point CentreOnScreen(const Rect& screen, Size boxSize) {
   const int y = std::max(0, (screen.height - boxSize.height) / 2);
   return {screen.x + x, screen.y + y};
 }
+
+Rect ClientInOuter(const Rect& outer, const FrameExtents& frame) {
+  return {outer.x + frame.left, outer.y + frame.top,
+          std::max(0, outer.width - frame.left - frame.right),
+          std::max(0, outer.height - frame.top - frame.bottom)};
+}
+
+Rect CentredClient(const Rect& screen, Size clientSize, const FrameExtents& frame) {
+  const Size outer{clientSize.width + frame.left + frame.right,
+                   clientSize.height + frame.top + frame.bottom};
+  const Point corner = CentreOnScreen(screen, outer);
+  return {corner.x + frame.left, corner.y + frame.top, clientSize.width, clientSize.height};
+}

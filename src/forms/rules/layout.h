@@ -63,3 +63,12 @@ MessageBoxLayout LayOutMessageBox(const MessageBoxSpacing& spacing, Size textBlo
 // Top-left corner that centres a box of boxSize on a screen, each coordinate at
 // least the screen's own origin.
 Point CentreOnScreen(const Rect& screen, Size boxSize);
+
+// ---- A window in its frame --------------------------------------------------------
+
+// The client area of a window whose outer frame, the frame given, is outer.
+Rect ClientInOuter(const Rect& outer, const FrameExtents& frame);
+
+// The client area of a window whose client area is clientSize, placed so that its
+// outer frame is centred on the screen (CentreOnScreen).
+Rect CentredClient(const Rect& screen, Size clientSize, const FrameExtents& frame);

@@ -131,6 +131,42 @@ TEST(MessageBoxLayout, CentredOnTheScreen) {
   for (const auto& c : cases) EXPECT_EQ(CentreOnScreen(c.screen, c.box), c.corner) << c.name;
 }
 
+TEST(WindowInFrame, ClientAreaInsideTheOuterFrame) {
+  struct Case {
+    const char* name;
+    Rect outer;
+    FrameExtents frame;
+    Rect client;
+  } const cases[] = {
+      {"no frame", {192, 114, 312, 215}, {0, 0, 0, 0}, {192, 114, 312, 215}},
+      {"thin frame with a title bar", {192, 114, 312, 215}, {1, 1, 20, 5}, {193, 134, 310, 190}},
+      {"title bar only", {192, 114, 312, 215}, {0, 0, 39, 0}, {192, 153, 312, 176}},
+      {"frame wider than the window", {0, 0, 10, 10}, {8, 8, 30, 8}, {8, 30, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClientInOuter(c.outer, c.frame), c.client) << c.name;
+}
+
+TEST(WindowInFrame, BoxCentredFrameIncluded) {
+  struct Case {
+    const char* name;
+    Rect screen;
+    Size client;
+    FrameExtents frame;
+    Rect placed;
+  } const cases[] = {
+      {"no frame", {0, 0, 1024, 768}, {202, 86}, {0, 0, 0, 0}, {411, 341, 202, 86}},
+      // Outer 204 x 107 at (410, 330): the client one frame edge and a title bar in.
+      {"frame", {0, 0, 1024, 768}, {202, 86}, {1, 1, 20, 1}, {411, 350, 202, 86}},
+      {"title bar only", {0, 0, 1024, 768}, {311, 86}, {0, 0, 39, 0}, {356, 360, 311, 86}},
+      {"second monitor", {1024, 0, 1024, 768}, {202, 86}, {1, 1, 20, 1}, {1435, 350, 202, 86}},
+      // Larger than the screen: the outer corner at the screen's origin.
+      {"larger than the screen", {0, 0, 640, 480}, {700, 500}, {2, 2, 24, 2}, {2, 24, 700, 500}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CentredClient(c.screen, c.client, c.frame), c.placed) << c.name;
+  }
+}
+
 TEST(ControlExtent, ReachesTheFurthestRightAndBottomEdges) {
   struct Case {
     const char* name;
