@@ -40,6 +40,8 @@ struct HostileCase {
   // The failure expected from the system's service, where it matters which rule
   // ended the download; 0 for any failure.
   long windowsStatus = 0;
+  // The most the case may take; a case whose own bounds are longer says so.
+  std::chrono::seconds allowed = kAllowed;
 };
 
 // The case's name where a test shows its parameter.
@@ -71,7 +73,10 @@ std::vector<HostileCase> Cases() {
       {"HeaderFloodPastTheMemoryBound",
        {{ReadRequest(), Send("HTTP/1.1 200 OK\r\n"), Flood(bigHeader)}},
        {.transferTimeoutMs = 600000, .memoryGrowthBytes = 16 * 1024 * 1024},
-       urldownload::kOutOfMemory},
+       urldownload::kOutOfMemory,
+       // Filling 16 MiB takes a loaded or emulated machine longer than the other
+       // cases take; still far below the 600 s that the time bound would take.
+       std::chrono::seconds(120)},
       {"RedirectLoop",
        Repeated({ReadRequest(),
                  Send("HTTP/1.1 302 Found\r\nLocation: /testy/metoda1.txt\r\nContent-Length: "
@@ -141,7 +146,7 @@ TEST_P(HostileDownloadTest, FailsWithinTheBoundAndKeepsTheEarlierFile) {
     EXPECT_EQ(status, GetParam().windowsStatus);
   }
 #endif
-  EXPECT_LT(took, kAllowed);
+  EXPECT_LT(took, GetParam().allowed);
   EXPECT_EQ(ReadAll(dest), earlier);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(tmp_.Path())) {
