@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/deadline.h"
+
 namespace {
 
 // How long to wait for a window manager that says it answers frame requests. A
@@ -180,9 +182,8 @@ std::optional<FrameExtents> RequestFrameExtents(const QWindow& qwindow) {
       if (answer) return ReadExtents(c, window, extentsAtom);
     }
     if (xcb_connection_has_error(c)) return std::nullopt;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    const int left = MillisecondsUntil(deadline);
+    if (left == 0 || poll(&fd, 1, left) <= 0) break;
   }
   return std::nullopt;
 }
