@@ -5,19 +5,18 @@
 # standard error and return 1.
 
 # cache_folder_check DIR MARKER: DIR is an absolute path other than /, and either
-# does not exist, or is empty, or holds MARKER.
+# does not exist or is a folder (not a link) that holds MARKER. An existing folder
+# without it, even an empty one, is someone else's.
 cache_folder_check() {
   local dir=$1 marker=$2
   case "$dir" in
-    /*) [ "$dir" != / ] || { echo "the folder must not be /" >&2; return 1; } ;;
-    *) echo "the folder $dir is not an absolute path" >&2; return 1 ;;
+    /?*) ;;
+    *) echo "the folder must be an absolute path other than / ($dir)" >&2; return 1 ;;
   esac
-  [ -e "$dir" ] || return 0
-  [ -d "$dir" ] || { echo "$dir is there and is not a folder; it is left alone" >&2; return 1; }
-  [ -e "$dir/$marker" ] && return 0
-  [ -z "$(ls -A "$dir")" ] && return 0
-  echo "$dir holds files and no $marker: it was not made by this script, so it is" \
-    "neither used nor removed; name another folder or empty it" >&2
+  [ -e "$dir" ] || [ -L "$dir" ] || return 0
+  if [ -d "$dir" ] && [ ! -L "$dir" ] && [ -e "$dir/$marker" ]; then return 0; fi
+  echo "$dir exists and was not made by this script (no $marker in it): it is left as" \
+    "it is. Name a new folder, or remove that one yourself." >&2
   return 1
 }
 
@@ -25,6 +24,7 @@ cache_folder_check() {
 cache_folder_claim() {
   cache_folder_check "$1" "$2" || return 1
   mkdir -p "$1"
+  chmod 700 "$1"
   [ -e "$1/$2" ] || echo "made by project1's scripts; removed by them with all it holds" >"$1/$2"
 }
 
@@ -33,7 +33,6 @@ cache_folder_claim() {
 cache_folder_remove() {
   [ -e "$1" ] || return 0
   cache_folder_check "$1" "$2" || return 1
-  [ -e "$1/$2" ] || { echo "$1 is empty and holds no $2: left alone" >&2; return 1; }
   # Anything still mounted inside (a run cut short) is not removed through.
   if grep -q " $1/" /proc/self/mounts; then
     echo "something is still mounted under $1; not removed" >&2

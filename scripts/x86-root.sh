@@ -69,33 +69,30 @@ die() {
   exit 1
 }
 
+# shellcheck source=cache-folder.sh
+. "$scripts/cache-folder.sh"
 case "$top" in /?*) ;; *) die "the root's folder must be an absolute path other than / (P1_X86_ROOT=$top)" ;; esac
 
 complete() { [ "$(cat "$top/recipe" 2>/dev/null)" = "$recipe" ] && [ -d "$tree" ]; }
 
-# Whether the folder is absent or one this script made: its marker, or the recipe file
-# at the top of a root of this script's earlier layouts (the root itself in the folder).
-ours() {
-  [ ! -e "$top" ] && [ ! -L "$top" ] && return 0
-  [ -d "$top" ] && [ ! -L "$top" ] &&
-    { [ -f "$top/$marker" ] || [ -f "$top/.p1-recipe" ]; }
+# A root of this script's earlier layouts (the root itself in the folder, its recipe
+# file at the top) counts as the script's own too, and is made anew.
+earlier_layout() {
+  [ -d "$top" ] && [ ! -L "$top" ] && [ -f "$top/.p1-recipe" ] && [ ! -f "$top/$marker" ]
 }
+
+# Whether the folder is absent or one this script made.
+ours() { earlier_layout || cache_folder_check "$top" "$marker" 2>/dev/null; }
 
 refuse_unless_ours() {
-  ours || die "$top exists and was not made by this script (no $marker in it): it is" \
-    "left as it is. Name a new or empty-to-be folder with P1_X86_ROOT, or remove that" \
-    "one yourself."
+  earlier_layout || cache_folder_check "$top" "$marker" || die "refused (P1_X86_ROOT names the folder)"
 }
 
-# Makes the folder with its marker (an earlier layout's root in it is removed first).
+# Makes the folder with its marker.
 claim() {
   refuse_unless_ours
-  if [ -f "$top/.p1-recipe" ] && [ ! -f "$top/$marker" ]; then rm -rf "$top"; fi
-  mkdir -p "$top"
-  chmod 700 "$top"
-  [ -f "$top/$marker" ] ||
-    echo "The x86 test root of scripts/x86-root.sh; removed with x86-root.sh remove." \
-      >"$top/$marker"
+  if earlier_layout; then rm -rf --one-file-system "$top"; fi
+  cache_folder_claim "$top" "$marker" || die "refused"
 }
 
 # Whether this kernel runs 32-bit x86 programs itself.
@@ -346,7 +343,7 @@ case "${1:-}" in
       exec 9<"$top/lock"
       flock -n 9 || { echo "x86-root: waiting for the root being made to end"; flock 9; }
     fi
-    rm -rf "$top"
+    if earlier_layout; then rm -rf --one-file-system "$top"; else cache_folder_remove "$top" "$marker" || die "refused"; fi
     ;;
   path) echo "$top" ;;
   *) die "usage: x86-root.sh usable | prepare | make | run CMD... | remove | path" ;;
