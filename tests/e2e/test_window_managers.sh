@@ -11,11 +11,15 @@
 # openbox-two splits one wide screen into two RandR monitors. mutter and kwin run
 # from the window managers' root (scripts/wm-root.sh); without it they skip (77).
 # P1_BOX_ROUNDS rounds of four boxes each (default 2; 6 give 24 shows).
+# The window managers' root is named from the caller's home, before lib.sh gives the
+# test a home of its own.
+WM_ROOT="$(dirname "$0")/../../scripts/wm-root.sh"
+P1_WM_ROOT=$(bash "$WM_ROOT" path)
+export P1_WM_ROOT
 source "$(dirname "$0")/lib.sh"
 
 MODE=${2:?usage: test_window_managers.sh PROJECT1 openbox|openbox-two|mutter|kwin}
 ROUNDS=${P1_BOX_ROUNDS:-2}
-WM_ROOT="$REPO_DIR/scripts/wm-root.sh"
 case "$MODE" in
   openbox | openbox-two) ;;
   mutter | kwin)
@@ -26,9 +30,6 @@ case "$MODE" in
     ;;
   *) fail "unknown mode $MODE" ;;
 esac
-# Named before HOME is the test's own.
-P1_WM_ROOT=$(bash "$WM_ROOT" path)
-export P1_WM_ROOT
 
 # One screen, 1024 x 768, or two monitors of 1024 x 768 side by side. -noreset: the
 # monitors are set on the server, which would forget them when its last client goes.
@@ -44,13 +45,6 @@ if [ "$MODE" = openbox-two ]; then
   xrandr --setmonitor right 1024/271x768/203+1024+0 none >/dev/null
   [ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] || fail "no two monitors"
 fi
-
-# Everything that the window manager and the program write stays in the work folder.
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CACHE_HOME=$WORK/home/.cache \
-  XDG_DATA_HOME=$WORK/home/.local/share
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The events under the root window (windows made, framed, mapped, configured), to
 # tell whether Form1's frame was resized after it was mapped.
