@@ -236,19 +236,45 @@ start_program() {
   WID=$(wait_window '^Form1$') || fail "the window Form1 did not appear"
 }
 
-# Prints the id of the first visible window of the program (its process id, APP_PID)
-# whose name matches the pattern (waits up to 60 s). By process id (_NET_WM_PID), not
-# by name alone: a window manager's frame window can carry the program's title too.
+# The program's process (APP_PID) and every process under it: a program started
+# through another, such as wine's start, draws its windows from a process of its own.
+program_pids() {
+  local pids=("$APP_PID") i=0 child
+  while [ "$i" -lt "${#pids[@]}" ]; do
+    for child in $(pgrep -P "${pids[$i]}"); do pids+=("$child"); done
+    i=$((i + 1))
+  done
+  echo "${pids[@]}"
+}
+
+# Prints the id of the first visible window of the program's processes (program_pids)
+# whose name matches the pattern, and waits up to 60 s for one. By process id
+# (_NET_WM_PID), not by name alone: a window manager's frame window can carry the
+# program's title too. A search that fails (a window gone while it ran) is tried again.
 wait_window() {
-  timeout 60 xdotool search --sync --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null |
-    head -n1
+  local end=$((SECONDS + 60)) pid wid
+  while [ "$SECONDS" -lt "$end" ]; do
+    for pid in $(program_pids); do
+      wid=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1)
+      if [ -n "$wid" ]; then
+        echo "$wid"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
 }
 
 # Waits until no visible window of the program matches the pattern.
 wait_no_window() {
-  local i
+  local i pid open
   for i in $(seq 100); do
-    xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" >/dev/null 2>&1 || return 0
+    open=0
+    for pid in $(program_pids); do
+      xdotool search --all --onlyvisible --pid "$pid" --name "$1" >/dev/null 2>&1 && open=1
+    done
+    [ "$open" -eq 0 ] && return 0
     sleep 0.1
   done
   fail "a window named $1 is still open"

@@ -36,6 +36,17 @@ start_wine() {
   cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
 }
 
+# The program's processes under wine: every process of the test's own prefix. Wine
+# starts a program that another starts (start, a session's restart) in a process that
+# it forks twice, so that it is no child of the one that asked.
+program_pids() {
+  local file
+  for file in $(grep -lzx "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    file=${file#/proc/}
+    echo "${file%/environ}"
+  done
+}
+
 # Sets the proxy of the Internet Settings in wine's registry, where the URL download
 # service takes it from, to host:port $1; with no argument, switches it off and
 # removes it.
