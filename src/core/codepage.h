@@ -78,11 +78,9 @@ unsigned char SystemCharLower(unsigned char c);
 std::string Utf8ToAnsi(std::string_view text);
 
 #ifdef _WIN32
-// Conversions with UTF-16, the text of Windows' own calls: from the ANSI code page
-// and from UTF-8, to UTF-8, and to the ANSI code page only where it spells the text
-// exactly (empty where a character would come back as "?" or a look-alike).
+// Conversions with UTF-16, the text of Windows' own calls: from the ANSI code page,
+// and to it only where it spells the text exactly (empty where a character would
+// come back as "?" or a look-alike).
 std::wstring AnsiToWide(std::string_view text);
-std::wstring Utf8ToWide(std::string_view text);
-std::string WideToUtf8(std::wstring_view text);
 std::string WideToAnsiExactly(std::wstring_view text);
 #endif

@@ -42,17 +42,13 @@ std::string FromWide(UINT codePage, DWORD flags, std::wstring_view text, BOOL* u
 
 std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
 
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
-
 std::string Utf8ToAnsi(std::string_view text) {
   if (text.empty()) return {};
-  const std::wstring wide = Utf8ToWide(text);
+  const std::wstring wide = ToWide(CP_UTF8, text);
   // The system could not convert it: the bytes as they are.
   if (wide.empty()) return std::string(text);
   return FromWide(CP_ACP, 0, wide, nullptr);
 }
-
-std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, 0, text, nullptr); }
 
 std::string WideToAnsiExactly(std::wstring_view text) {
   BOOL usedDefault = FALSE;

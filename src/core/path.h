@@ -33,17 +33,3 @@ PathParts SplitPath(std::string_view path, std::string_view delimiters,
 inline PathParts SplitSystemPath(std::string_view path) {
   return SplitPath(path, kPathDelimiters, IsSystemLeadByte);
 }
-
-#ifdef _WIN32
-// The folder part of a path in UTF-16, by the Windows delimiters: up to and including
-// the last of them, empty when there is none. UTF-16 has no lead bytes to pass over.
-inline std::wstring_view WideFolderOf(std::wstring_view path) {
-  for (std::size_t end = path.size(); end > 0; --end) {
-    const wchar_t c = path[end - 1];
-    if (c < 0x80 && kWindowsPathDelimiters.find(static_cast<char>(c)) != std::string_view::npos) {
-      return path.substr(0, end);
-    }
-  }
-  return {};
-}
-#endif

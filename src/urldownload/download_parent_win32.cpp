@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,7 +31,6 @@
 #include "core/codepage.h"
 #include "core/compare.h"
 #include "core/deadline.h"
-#include "core/path.h"
 #include "urldownload/child_messages.h"
 #include "urldownload/child_process_win32.h"
 #include "urldownload/disk_reserve.h"
@@ -58,7 +58,7 @@ constexpr auto kCacheSearchInterval = std::chrono::milliseconds(200);
 // What the download has written so far, and where.
 class Files {
  public:
-  Files(std::wstring staged, std::wstring cacheFolder)
+  Files(std::filesystem::path staged, std::wstring cacheFolder)
       : staged_(std::move(staged)), cacheFolder_(std::move(cacheFolder)) {}
 
   // The cache files the service named.
@@ -90,13 +90,13 @@ class Files {
   // must also have room for what the cache file holds beyond the staged file.
   bool AllAboveReserve(unsigned long long margin) const {
     const unsigned long long toCopy = cachedBytes_ > stagedBytes_ ? cachedBytes_ - stagedBytes_ : 0;
-    if (!AboveReserve(WideFolderOf(staged_), margin + toCopy)) return false;
+    if (!AboveReserve(FolderOf(staged_), margin + toCopy)) return false;
     if (cache_.empty() && unnamed_.empty()) {
       return cacheFolder_.empty() || AboveReserve(cacheFolder_, margin);
     }
     for (const auto* list : {&cache_, &unnamed_}) {
       for (const std::wstring& file : *list) {
-        if (!AboveReserve(WideFolderOf(file), margin)) return false;
+        if (!AboveReserve(FolderOf(file), margin)) return false;
       }
     }
     return true;
@@ -111,13 +111,17 @@ class Files {
   }
   // A volume that cannot be read is no reason to stop: a full one fails the
   // service's own writes.
-  static bool AboveReserve(std::wstring_view folder, unsigned long long bytes) {
+  static bool AboveReserve(const std::filesystem::path& folder, unsigned long long bytes) {
     VolumeSpace space;
-    return QueryVolumeSpace(std::wstring(folder), space) != 0 ||
+    return QueryVolumeSpace(folder, space) != 0 ||
            FitsAboveReserve(space.available, space.total, bytes);
   }
 
-  const std::wstring staged_;
+  static std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return std::filesystem::path(file).remove_filename();
+  }
+
+  const std::filesystem::path staged_;
   const std::wstring cacheFolder_;
   std::vector<std::wstring> cache_;
   std::vector<std::wstring> unnamed_;
@@ -166,19 +170,19 @@ bool TakeReports(RecordReader& reader, DownloadWatch& watch, const ChildProcess&
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   DownloadWatch watch(limits, Clock::now());
   const Clock::time_point answerBy = watch.Deadline() + DownloadWatch::kAnswerMargin;
-  const std::string path = file.HandOver();
+  const std::filesystem::path& path = file.HandOver();
   FILETIME started;
   GetSystemTimeAsFileTime(&started);
   // The files of the URL's name already in the cache are someone else's: their
   // growth is not this download's.
   const std::vector<std::wstring> earlier =
       UnnamedCacheFiles(url, FILETIME{}, {}, watch.Deadline());
-  Files files(WidePath(path), CacheFolder());
+  Files files(path, CacheFolder());
   std::vector<std::wstring> redirectTargets;
   RecordReader reader;
   long status = kOk;
   ChildProcess child;
-  if (!child.Start(AnsiToWide(url), WidePath(path), watch.Deadline())) return kFail;
+  if (!child.Start(AnsiToWide(url), path.native(), watch.Deadline())) return kFail;
   watch.ChildStarted(Clock::now());
   Clock::time_point lastSearch{};
   unsigned long long lastWritten = 0;

@@ -16,9 +16,7 @@
 
 namespace urldownload {
 
-std::string FileCallPath(const std::filesystem::path& path) { return path.string(); }
-
-int CreateNewFile(const std::string& path, FileHandle& handle) {
+int CreateNewFile(const std::filesystem::path& path, FileHandle& handle) {
   // Mode 0666 less the umask: the mode any newly created file gets.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
@@ -52,13 +50,13 @@ int FlushAndClose(FileHandle handle) {
 
 void CloseFile(FileHandle handle) noexcept { ::close(static_cast<int>(handle)); }
 
-int MoveOver(const std::string& from, const std::string& to) {
+int MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void RemoveFile(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
-void DiscardFile(FileHandle handle, const std::string& path) noexcept {
+void DiscardFile(FileHandle handle, const std::filesystem::path& path) noexcept {
   if (!path.empty()) ::unlink(path.c_str());
   if (handle == kNoFile) return;
   // The last close of a removed file gives its blocks back, which takes seconds for a
@@ -72,7 +70,7 @@ void DiscardFile(FileHandle handle, const std::string& path) noexcept {
   }
 }
 
-int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
+int QueryVolumeSpace(const std::filesystem::path& path, VolumeSpace& space) {
   struct statvfs info {};
   if (::statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return errno;
   const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
@@ -81,7 +79,7 @@ int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
   return 0;
 }
 
-std::vector<FileAge> PlainFiles(const std::string& folder) {
+std::vector<FileAge> PlainFiles(const std::filesystem::path& folder) {
   std::vector<FileAge> files;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return files;

@@ -1,9 +1,7 @@
-// The download's file calls on Windows: paths in UTF-8, converted to UTF-16 for the
-// system's wide calls.
+// The download's file calls on Windows: the system's wide calls.
 
 #include <windows.h>
 
-#include "core/codepage.h"
 #include "core/system.h"
 #include "urldownload/file_calls.h"
 
@@ -18,12 +16,8 @@ std::uint64_t Ticks(const FILETIME& time) {
 
 }  // namespace
 
-std::string FileCallPath(const std::filesystem::path& path) { return WideToUtf8(path.native()); }
-
-std::wstring WidePath(const std::string& path) { return Utf8ToWide(path); }
-
-int CreateNewFile(const std::string& path, FileHandle& handle) {
-  const HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+int CreateNewFile(const std::filesystem::path& path, FileHandle& handle) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   handle = reinterpret_cast<FileHandle>(h);
@@ -57,22 +51,21 @@ int FlushAndClose(FileHandle handle) {
 
 void CloseFile(FileHandle handle) noexcept { CloseHandle(ToHandle(handle)); }
 
-int MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+int MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : static_cast<int>(GetLastError());
 }
 
-void RemoveFile(const std::string& path) noexcept { DeleteFileW(WidePath(path).c_str()); }
+void RemoveFile(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
 
-void DiscardFile(FileHandle handle, const std::string& path) noexcept {
+void DiscardFile(FileHandle handle, const std::filesystem::path& path) noexcept {
   // A file open without sharing cannot be deleted: the handle goes first.
   if (handle != kNoFile) CloseFile(handle);
   if (!path.empty()) RemoveFile(path);
 }
 
-int QueryVolumeSpace(const std::wstring& path, VolumeSpace& space) {
+int QueryVolumeSpace(const std::filesystem::path& path, VolumeSpace& space) {
   // Any folder or file on the volume will do; the current folder for an empty path.
   ULARGE_INTEGER available{}, total{};
   if (!GetDiskFreeSpaceExW(path.empty() ? nullptr : path.c_str(), &available, &total, nullptr)) {
@@ -83,27 +76,22 @@ int QueryVolumeSpace(const std::wstring& path, VolumeSpace& space) {
   return 0;
 }
 
-int QueryVolumeSpace(const std::string& path, VolumeSpace& space) {
-  return QueryVolumeSpace(WidePath(path), space);
-}
-
-std::uint64_t FileSize(const std::wstring& path) {
+std::uint64_t FileSize(const std::filesystem::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::vector<FileAge> PlainFiles(const std::string& folder) {
+std::vector<FileAge> PlainFiles(const std::filesystem::path& folder) {
   std::vector<FileAge> files;
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(WidePath(folder + "*").c_str(), &found);
+  const HANDLE search = FindFirstFileW((folder.native() + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return files;
   const std::int64_t now = UnixTimeNow();
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
     if ((found.dwFileAttributes & kNotPlain) != 0) continue;
-    files.push_back(
-        {WideToUtf8(found.cFileName), now - UnixSecondsFromFileTime(Ticks(found.ftLastWriteTime))});
+    files.push_back({found.cFileName, now - UnixSecondsFromFileTime(Ticks(found.ftLastWriteTime))});
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return files;

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string_view>
+#include <utility>
 
 namespace urldownload {
 
@@ -14,52 +15,59 @@ constexpr std::string_view kSuffixChars =
 constexpr std::size_t kSuffixLength = 6;
 constexpr std::string_view kExtension = ".part";
 
-std::string RandomSuffix() {
+using NativeString = std::filesystem::path::string_type;
+
+// ASCII text in the characters of the system's paths.
+NativeString Native(std::string_view ascii) { return NativeString(ascii.begin(), ascii.end()); }
+
+NativeString RandomSuffix() {
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, kSuffixChars.size() - 1);
-  std::string suffix(kSuffixLength, ' ');
-  for (char& c : suffix) c = kSuffixChars[pick(random)];
+  NativeString suffix(kSuffixLength, ' ');
+  for (auto& c : suffix) c = kSuffixChars[pick(random)];
   return suffix;
 }
 
 // ".<name>.", which the random suffix follows.
-std::string TemporaryPrefix(std::string_view destinationName) {
-  return "." + std::string(destinationName) + ".";
+NativeString TemporaryPrefix(const std::filesystem::path& destinationName) {
+  return Native(".") + destinationName.native() + Native(".");
 }
 
 }  // namespace
 
-std::string TemporaryPathFor(const std::string& destination) {
-  const PathParts parts = SplitFilePath(destination);
-  std::string path(parts.folder);
-  path += TemporaryPrefix(parts.name);
-  path += RandomSuffix();
-  path += kExtension;
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& destination) {
+  std::filesystem::path path = destination;
+  path.replace_filename(TemporaryPrefix(destination.filename()) + RandomSuffix() +
+                        Native(kExtension));
   return path;
 }
 
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName) {
-  const std::string prefix = TemporaryPrefix(destinationName);
-  if (name.size() != prefix.size() + kSuffixLength + kExtension.size()) return false;
-  if (name.substr(0, prefix.size()) != prefix) return false;
-  if (name.substr(prefix.size() + kSuffixLength) != kExtension) return false;
-  const std::string_view suffix = name.substr(prefix.size(), kSuffixLength);
-  return suffix.find_first_not_of(kSuffixChars) == std::string_view::npos;
+bool IsTemporaryNameFor(const std::filesystem::path& name,
+                        const std::filesystem::path& destinationName) {
+  const NativeString prefix = TemporaryPrefix(destinationName);
+  const std::basic_string_view<std::filesystem::path::value_type> text = name.native();
+  if (text.size() != prefix.size() + kSuffixLength + kExtension.size()) return false;
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  if (text.substr(prefix.size() + kSuffixLength) != Native(kExtension)) return false;
+  return text.substr(prefix.size(), kSuffixLength).find_first_not_of(Native(kSuffixChars)) ==
+         text.npos;
 }
 
-void RemoveLeftoverTemporaries(const std::string& destination, std::int64_t olderThanSeconds) {
-  const PathParts parts = SplitFilePath(destination);
-  if (parts.name.empty()) return;
-  const std::string folder(parts.folder);
-  for (const FileAge& file : PlainFiles(folder)) {
-    if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, parts.name)) {
-      RemoveFile(folder + file.name);
+void RemoveLeftoverTemporaries(const std::filesystem::path& destination,
+                               std::int64_t olderThanSeconds) {
+  const std::filesystem::path name = destination.filename();
+  if (name.empty()) return;
+  std::filesystem::path path = destination;
+  for (const FileAge& file : PlainFiles(path.remove_filename())) {
+    if (file.ageSeconds > olderThanSeconds && IsTemporaryNameFor(file.name, name)) {
+      RemoveFile(std::filesystem::path(destination).replace_filename(file.name));
     }
   }
 }
 
-StagedFile::StagedFile(std::string destination)
-    : destination_(std::move(destination)), folder_(SplitFilePath(destination_).folder) {
+StagedFile::StagedFile(std::filesystem::path destination)
+    : destination_(std::move(destination)),
+      folder_(std::filesystem::path(destination_).remove_filename()) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     temporaryPath_ = TemporaryPathFor(destination_);
     error_ = CreateNewFile(temporaryPath_, handle_);
@@ -96,7 +104,7 @@ bool StagedFile::Write(const char* data, std::size_t size) {
   return true;
 }
 
-const std::string& StagedFile::HandOver() {
+const std::filesystem::path& StagedFile::HandOver() {
   if (handle_ != kNoFile) {
     CloseFile(handle_);
     handle_ = kNoFile;

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <filesystem>
 
 #include "urldownload/disk_reserve.h"
 #include "urldownload/file_calls.h"
@@ -21,11 +20,11 @@ namespace urldownload {
 // at the volume's free space as often as SpaceBudget says, and refuses, as the system
 // does on a full disk, a write that would take the free space below the reserve.
 //
-// Paths are as the file calls take them (file_calls.h), and so are the error codes.
+// Error codes are the file calls' (file_calls.h).
 class StagedFile {
  public:
   // Creates the temporary file; Error() tells whether that worked.
-  explicit StagedFile(std::string destination);
+  explicit StagedFile(std::filesystem::path destination);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -40,7 +39,7 @@ class StagedFile {
   // For a service that writes the file itself, by name: closes the program's own
   // handle and returns the temporary file's path. The file stays the staged file's
   // (moved by Commit, removed otherwise); Write fails from now on.
-  const std::string& HandOver();
+  const std::filesystem::path& HandOver();
 
   // Flushes the data to disk and moves the temporary file over the destination;
   // false (and Error() set) on any failure, after which the temporary file is gone.
@@ -49,23 +48,23 @@ class StagedFile {
  private:
   void Discard();
 
-  std::string destination_;
-  std::string folder_;  // the destination's, where the volume's space is read
-  std::string temporaryPath_;
+  std::filesystem::path destination_;
+  std::filesystem::path folder_;  // the destination's, where the volume's space is read
+  std::filesystem::path temporaryPath_;
   SpaceBudget space_;
   FileHandle handle_ = kNoFile;
   int error_ = 0;
 };
 
-// "<folder>.<name>.<random>.part" for a destination "<folder><name>", the folder as
-// SplitFilePath cuts it. The name is 13 bytes longer than the destination's: a
-// destination whose name is within 13 bytes of the file system's limit cannot be
-// staged (the file calls' error for too long a name).
-std::string TemporaryPathFor(const std::string& destination);
+// "<folder>.<name>.<random>.part" for a destination "<folder><name>". The name is 13
+// characters longer than the destination's: a destination whose name is within 13 of
+// the file system's limit cannot be staged (the file calls' error for too long a name).
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& destination);
 
 // Whether name is a temporary file name that TemporaryPathFor gives for a
 // destination named destinationName (its last part, without the folder).
-bool IsTemporaryNameFor(std::string_view name, std::string_view destinationName);
+bool IsTemporaryNameFor(const std::filesystem::path& name,
+                        const std::filesystem::path& destinationName);
 
 // A temporary file older than this is left over from a run that was ended from
 // outside (killed, a power cut): twice the longest a download may run, so the file
@@ -74,7 +73,7 @@ inline constexpr std::int64_t kLeftoverAgeSeconds = 2 * kTransferTimeoutMs / 100
 
 // Removes the temporary files of destination's name in its folder that were last
 // written more than olderThanSeconds ago, and nothing else.
-void RemoveLeftoverTemporaries(const std::string& destination,
+void RemoveLeftoverTemporaries(const std::filesystem::path& destination,
                                std::int64_t olderThanSeconds = kLeftoverAgeSeconds);
 
 }  // namespace urldownload

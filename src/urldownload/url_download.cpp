@@ -1,7 +1,5 @@
 #include "urldownload/url_download.h"
 
-#include <string>
-
 #include "urldownload/download_service.h"
 #include "urldownload/file_calls.h"
 #include "urldownload/staged_file.h"
@@ -28,8 +26,12 @@ long StatusFromHttpError(long responseCode) {
 
 namespace {
 
-// The download of url into fileName, a path of the file calls (file_calls.h).
-long Download(const char* url, const std::string& fileName, const Limits& limits) {
+bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
+
+}  // namespace
+
+long DownloadToFile(const char* url, const std::filesystem::path& fileName, const Limits& limits) {
+  if (Empty(url) || fileName.empty()) return kInvalidArg;
   if (!ServiceReady()) return kFail;
   // What a run ended from outside left behind goes first.
   RemoveLeftoverTemporaries(fileName);
@@ -39,15 +41,6 @@ long Download(const char* url, const std::string& fileName, const Limits& limits
   if (status != kOk) return status;  // the staged file removes itself
   if (!file.Commit()) return StatusFromFileError(file.Error());
   return kOk;
-}
-
-bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
-
-}  // namespace
-
-long DownloadToFile(const char* url, const std::filesystem::path& fileName, const Limits& limits) {
-  if (Empty(url) || fileName.empty()) return kInvalidArg;
-  return Download(url, FileCallPath(fileName), limits);
 }
 
 long DownloadToFile(const char* url, const char* fileName, const Limits& limits) {

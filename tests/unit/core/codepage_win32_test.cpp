@@ -43,12 +43,15 @@ TEST(CodePageWin32, LeadBytesAgreeWithTheSystem) {
 TEST(CodePageWin32, OnlyTextTheAnsiCodePageSpellsExactlyGoesToIt) {
   const struct {
     const wchar_t* text;
+    const char* utf8;    // the same text in UTF-8
     const char* in1252;  // nullptr: code page 1252 cannot spell it
   } cases[] = {
-      {L"C:\\Tools\\Project1.exe", "C:\\Tools\\Project1.exe"},
-      {L"Caf\u00e9", "Caf\xe9"},
-      {L"Za\u017c\u00f3\u0142\u0107", nullptr},
-      {L"\u0422\u0435\u0441\u0442-\u0394\u03bf\u03ba\u03b9\u03bc\u03ae", nullptr},
+      {L"C:\\Tools\\Project1.exe", "C:\\Tools\\Project1.exe", "C:\\Tools\\Project1.exe"},
+      {L"Caf\u00e9", "Caf\xC3\xA9", "Caf\xe9"},
+      {L"Za\u017c\u00f3\u0142\u0107", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87", nullptr},
+      {L"\u0422\u0435\u0441\u0442-\u0394\u03bf\u03ba\u03b9\u03bc\u03ae",
+       "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82-\xCE\x94\xCE\xBF\xCE\xBA\xCE\xB9\xCE\xBC\xCE\xAE",
+       nullptr},
   };
   for (const auto& c : cases) {
     const std::string ansi = WideToAnsiExactly(c.text);
@@ -59,10 +62,9 @@ TEST(CodePageWin32, OnlyTextTheAnsiCodePageSpellsExactlyGoesToIt) {
       EXPECT_EQ(ansi, c.in1252 != nullptr ? c.in1252 : "");
       // The stored description's UTF-8 text reaches the window in the code page too.
       if (c.in1252 != nullptr) {
-        EXPECT_EQ(Utf8ToAnsi(WideToUtf8(c.text)), c.in1252);
+        EXPECT_EQ(Utf8ToAnsi(c.utf8), c.in1252);
       }
     }
-    EXPECT_TRUE(Utf8ToWide(WideToUtf8(c.text)) == c.text);
   }
 }
 

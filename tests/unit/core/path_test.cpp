@@ -68,27 +68,4 @@ TEST(SplitPath, CutsAfterTheLastDelimiterByWholeCharacters) {
   }
 }
 
-#ifdef _WIN32
-// The same cut of a path in UTF-16: only the characters "\\" and ":" end a folder, not
-// a character that merely shares a byte with one ("\u015C" ends in 0x5C).
-TEST(WideFolderOf, CutsAfterTheLastWindowsDelimiter) {
-  const struct {
-    const wchar_t* path;
-    const wchar_t* folder;
-  } cases[] = {
-      {L"C:\\\u0422\u0435\u0441\u0442-\u0394\\Project1.exe",
-       L"C:\\\u0422\u0435\u0441\u0442-\u0394\\"},
-      {L"D:probe.exe", L"D:"},
-      {L"\\\\server\\share\\probe.exe", L"\\\\server\\share\\"},
-      {L"probe.exe", L""},
-      {L"", L""},
-      {L"C:\\a\u015Cb.exe", L"C:\\"},
-      {L"C:\\a\uFF3Cb\uFF1A.exe", L"C:\\"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(std::wstring(WideFolderOf(c.path)), c.folder);
-  }
-}
-#endif
-
 }  // namespace

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "temp_dir.h"
-#include "urldownload/file_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +44,7 @@ TEST(TemporaryName, MatchesOnlyTheNamesGivenForTheDestination) {
   }
   // Every name the staged file makes is one.
   for (int i = 0; i < 20; ++i) {
-    const std::string path = urldownload::TemporaryPathFor("metoda1.txt");
+    const fs::path path = urldownload::TemporaryPathFor("metoda1.txt");
     EXPECT_TRUE(urldownload::IsTemporaryNameFor(path, "metoda1.txt")) << path;
   }
 }
@@ -82,7 +81,7 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
   std::error_code ignored;  // wine cannot set a folder's time: the folder stays fresh there
   fs::last_write_time(dir / ".metoda1.txt.Folder.part", old, ignored);
 
-  urldownload::RemoveLeftoverTemporaries((dir / "metoda1.txt").string());
+  urldownload::RemoveLeftoverTemporaries(dir / "metoda1.txt");
 
   std::set<std::string> expected{".metoda1.txt.Folder.part"};
   for (const File& f : files) {
@@ -97,28 +96,28 @@ TEST(LeftoverTemporaries, OnlyOldFilesOfTheOwnPatternAreRemoved) {
 
 // The temporary file sits in the destination's own folder, so that moving it over
 // the destination never crosses a folder or a drive; its name holds the destination's
-// whole, every byte as it is (a UTF-8 name is never cut inside a character).
+// whole, every character as it is.
 TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
 #ifdef _WIN32
-  const std::string folder = "C:\\p1\\";
+  const fs::path folder = "C:\\p1\\";
 #else
-  const std::string folder = "/opt/p1/";
+  const fs::path folder = "/opt/p1/";
 #endif
   const std::string longName(230, 'n');
-  const std::string utf8Name =
-      "\xC5\xBC\xC3\xB3\xC5\x82w " + std::string(100, 'x') + "\xE2\x82\xAC.txt";
+  const fs::path wideName = u8"\u017c\u00f3\u0142w " + std::u8string(100, 'x') + u8"\u20ac.txt";
   const struct {
     const char* name;
-    std::string destination;
-    std::string expectedStart;  // followed by six random characters and ".part"
+    fs::path destination;
+    fs::path expectedStart;  // followed by six random characters and ".part"
   } cases[] = {
       {"no folder", "metoda1.txt", ".metoda1.txt."},
-      {"long name", folder + longName, folder + "." + longName + "."},
-      {"UTF-8 name", folder + utf8Name, folder + "." + utf8Name + "."},
+      {"long name", folder / longName, folder / ("." + longName + ".")},
+      {"non-ASCII name", folder / wideName, folder / (u8"." + wideName.u8string() + u8".")},
 #ifdef _WIN32
       {"drive root", "D:\\metoda1.txt", "D:\\.metoda1.txt."},
       {"folder", "C:\\Tools\\metoda1.txt", "C:\\Tools\\.metoda1.txt."},
       {"drive's current folder", "D:metoda1.txt", "D:.metoda1.txt."},
+      {"forward slashes", "C:/Tools/metoda1.txt", "C:/Tools/.metoda1.txt."},
 #else
       {"folder", "/opt/p1/metoda1.txt", "/opt/p1/.metoda1.txt."},
       {"a backslash is part of a name", "/opt/p1/a\\metoda1.txt", "/opt/p1/.a\\metoda1.txt."},
@@ -126,14 +125,15 @@ TEST(TemporaryPathFor, StaysInTheDestinationsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = urldownload::TemporaryPathFor(c.destination);
-    const std::string_view suffix = ".part";
-    ASSERT_EQ(path.size(), c.expectedStart.size() + 6 + suffix.size()) << path;
-    EXPECT_EQ(path.substr(0, c.expectedStart.size()), c.expectedStart);
+    const auto path = urldownload::TemporaryPathFor(c.destination).native();
+    const auto& start = c.expectedStart.native();
+    const fs::path::string_type suffix(fs::path(".part").native());
+    ASSERT_EQ(path.size(), start.size() + 6 + suffix.size()) << fs::path(path);
+    EXPECT_EQ(path.substr(0, start.size()), start);
     EXPECT_EQ(path.substr(path.size() - suffix.size()), suffix);
     // The leftover clean-up knows the name again.
-    EXPECT_TRUE(urldownload::IsTemporaryNameFor(urldownload::SplitFilePath(path).name,
-                                                urldownload::SplitFilePath(c.destination).name));
+    EXPECT_TRUE(
+        urldownload::IsTemporaryNameFor(fs::path(path).filename(), c.destination.filename()));
   }
 }
 
