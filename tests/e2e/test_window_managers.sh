@@ -64,9 +64,22 @@ for i in $(seq 600); do
     fail "$MODE did not start: $(head -c 2000 "$WORK/wm.log")"
   sleep 0.1
 done
-# A manager that draws its frames in another process (mutter) has them ready a
-# moment after it claims the screen.
-sleep 1
+# A manager claims the screen before it frames windows (KWin while it loads, mutter
+# while its frames' process starts): a window mapped before then is adopted where it
+# stands, client at its corner. So a window of the test's own is mapped first, and the
+# program starts once the manager has framed that one.
+xmessage -name p1-wm-ready -geometry +0+0 ready >/dev/null 2>&1 &
+READY_PID=$!
+PIDS+=("$READY_PID")
+for i in $(seq 600); do
+  ready_window=$(xdotool search --onlyvisible --classname "^p1-wm-ready$" 2>/dev/null | head -n1) || true
+  [ -n "$ready_window" ] && xprop -id "$ready_window" _NET_FRAME_EXTENTS 2>/dev/null |
+    grep -q '= ' && break
+  [ "$i" -lt 600 ] || fail "$MODE framed no window: $(head -c 2000 "$WORK/wm.log")"
+  sleep 0.1
+done
+kill "$READY_PID"
+wait "$READY_PID" 2>/dev/null || true
 
 start_program
 
