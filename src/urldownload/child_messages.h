@@ -16,6 +16,8 @@ namespace urldownload {
 // What the child reports while the download runs; its exit code is the status.
 enum class ChildReport : char {
   kProgress = 'P',        // payload: the service's step (a BINDSTATUS value), 32 bits
+  kReceived = 'B',        // payload: the body's bytes received so far, as the service
+                          // counts them (32 bits, wrapping at 4 GiB), after the step
   kCacheFile = 'C',       // payload: a file the service writes the download to (UTF-16)
   kRedirectTarget = 'R',  // payload: a redirect's target as the service reported it (UTF-16)
 };

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "core/codepage.h"
@@ -114,14 +115,15 @@ class MultithreadedApartment {
 long Download(const ChildWork& work, const ReportPipe& reports) {
   const MultithreadedApartment apartment;
   if (FAILED(apartment.Result())) return apartment.Result();
-  DownloadCallback* callback =
-      DownloadCallback::Create([&reports](ULONG statusCode, std::wstring_view name) {
+  DownloadCallback* callback = DownloadCallback::Create(
+      [&reports](ULONG statusCode, std::optional<ULONG> received, std::wstring_view name) {
         if (statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE) {
           reports.Write(EncodeRecord(ChildReport::kCacheFile, EncodeWide(name)));
         } else if (statusCode == BINDSTATUS_REDIRECTING) {
           reports.Write(EncodeRecord(ChildReport::kRedirectTarget, EncodeWide(name)));
         } else {
           reports.Write(EncodeRecord(ChildReport::kProgress, EncodeU32(statusCode)));
+          if (received) reports.Write(EncodeRecord(ChildReport::kReceived, EncodeU32(*received)));
         }
       });
   // The URL and the path in the ANSI code page where it spells them exactly, as the

@@ -5,6 +5,7 @@
 // ends: pure logic, fed with what the program reads of the child.
 
 #include <chrono>
+#include <cstdint>
 
 #include "urldownload/url_download.h"
 
@@ -16,6 +17,19 @@ namespace urldownload {
 constexpr bool MemoryGrewPastLimit(unsigned long long atStart, unsigned long long now,
                                    unsigned long long limit) {
   return atStart != 0 && now > atStart && now - atStart > limit;
+}
+
+// The body's bytes received so far, from those known before and the service's new
+// count of them, which has 32 bits and wraps at 4 GiB. The count only grows within
+// one reply and is reported at least every few MiB: a count far below the last one
+// (by more than half its range) has wrapped; a count a little below it belongs to a
+// new reply (after a redirect), counted from that reply's start.
+constexpr std::uint64_t ReceivedBytes(std::uint64_t known, std::uint32_t count) {
+  constexpr std::uint64_t kRange = 1ull << 32;
+  const std::uint64_t wraps = known & ~(kRange - 1);
+  const auto last = static_cast<std::uint32_t>(known);
+  if (count < last && last - count > kRange / 2) return wraps + kRange + count;
+  return wraps + count;
 }
 
 class DownloadWatch {

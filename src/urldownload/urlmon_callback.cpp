@@ -126,7 +126,7 @@ STDMETHODIMP_(ULONG) DownloadCallback::Release() {
   return left;
 }
 
-void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
+void DownloadCallback::Step(ULONG statusCode, std::optional<ULONG> received, LPCWSTR name) {
   const bool named =
       statusCode == BINDSTATUS_CACHEFILENAMEAVAILABLE || statusCode == BINDSTATUS_REDIRECTING;
   if (named && name == nullptr) return;
@@ -141,18 +141,20 @@ void DownloadCallback::Step(ULONG statusCode, LPCWSTR name) {
       }
       names_.emplace_back(name);
       kept = names_.back();
-    } else if (statusCode == lastStep_ && now - lastReport_ < kStepReportInterval) {
+    } else if (statusCode == lastStep_ && now - lastReport_ < kStepReportInterval &&
+               (!received || *received - lastReceived_ < kProgressReportBytes)) {
       return;
     }
     lastStep_ = statusCode;
     lastReport_ = now;
+    if (received) lastReceived_ = *received;
   }
-  if (report_) report_(statusCode, kept);
+  if (report_) report_(statusCode, received, kept);
 }
 
 STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding*) {
   try {
-    Step(0, nullptr);
+    Step(0, std::nullopt, nullptr);
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -160,10 +162,15 @@ STDMETHODIMP DownloadCallback::OnStartBinding(DWORD, IBinding*) {
 }
 
 // No exception leaves a call of the service's: a name that cannot be kept fails the
-// download as out of memory.
-STDMETHODIMP DownloadCallback::OnProgress(ULONG, ULONG, ULONG statusCode, LPCWSTR text) {
+// download as out of memory. The progress of the body's download steps is the bytes
+// received so far (the service's documented meaning of it, relative to ulProgressMax,
+// which is the body's length or 0 when unknown).
+STDMETHODIMP DownloadCallback::OnProgress(ULONG progress, ULONG, ULONG statusCode, LPCWSTR text) {
+  const bool body = statusCode == BINDSTATUS_BEGINDOWNLOADDATA ||
+                    statusCode == BINDSTATUS_DOWNLOADINGDATA ||
+                    statusCode == BINDSTATUS_ENDDOWNLOADDATA;
   try {
-    Step(statusCode, text);
+    Step(statusCode, body ? std::optional<ULONG>(progress) : std::nullopt, text);
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -172,7 +179,7 @@ STDMETHODIMP DownloadCallback::OnProgress(ULONG, ULONG, ULONG statusCode, LPCWST
 
 STDMETHODIMP DownloadCallback::OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) {
   try {
-    Step(BINDSTATUS_DOWNLOADINGDATA, nullptr);
+    Step(BINDSTATUS_DOWNLOADINGDATA, std::nullopt, nullptr);
   } catch (...) {
     return E_OUTOFMEMORY;
   }

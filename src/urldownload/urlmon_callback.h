@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,14 @@ class DownloadCallback final : public IBindStatusCallback,
   // arriving counts as BINDSTATUS_DOWNLOADINGDATA) at most every kStepReportInterval
   // while the step stays the same, and of every cache file
   // (BINDSTATUS_CACHEFILENAMEAVAILABLE) and redirect target (BINDSTATUS_REDIRECTING)
-  // once, with its name.
-  using Report = std::function<void(ULONG statusCode, std::wstring_view name)>;
+  // once, with its name. A step of the body's download that the service reports
+  // with its count of the bytes received so far (its progress, 32 bits that wrap at
+  // 4 GiB) carries it in `received`, and comes again as soon as the count has grown
+  // by kProgressReportBytes, however soon.
+  using Report =
+      std::function<void(ULONG statusCode, std::optional<ULONG> received, std::wstring_view name)>;
   static constexpr std::chrono::milliseconds kStepReportInterval{100};
+  static constexpr ULONG kProgressReportBytes = 1024 * 1024;
 
   // A new callback with one reference, the caller's.
   static DownloadCallback* Create(Report report);
@@ -92,9 +98,10 @@ class DownloadCallback final : public IBindStatusCallback,
   using Clock = std::chrono::steady_clock;
 
   explicit DownloadCallback(Report report);
-  // Reports the step statusCode (with a name for a cache file or a redirect) unless
-  // it is a repeat within kStepReportInterval or a name already reported.
-  void Step(ULONG statusCode, LPCWSTR name);
+  // Reports the step statusCode (with a name for a cache file or a redirect, the
+  // bytes received for the body's download) unless it is a repeat within
+  // kStepReportInterval and kProgressReportBytes, or a name already reported.
+  void Step(ULONG statusCode, std::optional<ULONG> received, LPCWSTR name);
 
   std::atomic<ULONG> references_{1};
   const Report report_;
@@ -102,6 +109,7 @@ class DownloadCallback final : public IBindStatusCallback,
   DWORD responseCode_ = 0;
   long long declaredLength_ = -1;
   ULONG lastStep_ = 0;
+  ULONG lastReceived_ = 0;
   Clock::time_point lastReport_{};
   std::vector<std::wstring> names_;  // the cache files and redirect targets reported
 };

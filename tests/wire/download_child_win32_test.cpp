@@ -516,19 +516,24 @@ TEST(DownloadChild, AnAbortInTheChildFailsAtOnceWithoutAWindow) {
 }
 
 // Two downloads of the same URL at once (two copies of the program, here two
-// threads): the second waits for the first to end, its connection included, so
-// that neither takes the other's cache file for its own; each keeps its own
-// deadline.
-TEST(DownloadChild, TwoDownloadsOfTheSameUrlRunOneAfterTheOther) {
+// threads): each takes only what its own service named, so one that stalls fails at
+// its bound, the other gets its body meanwhile, and no copy of either stays in the
+// cache.
+TEST(DownloadChild, TwoDownloadsOfTheSameUrlAtOnceEachKeepTheirOwn) {
   TempDir tmp("download_child_two");
   ASSERT_FALSE(tmp.Path().empty());
+  std::random_device random;
+  const std::string stem = "twice" + std::to_string(random());
   ScriptedServer server(
-      {{ReadRequest(), HoldOpen(60000)}, {ReadRequest(), Send(OkReply("second")), Close()}});
-  const std::string url = LoopbackUrl(server.Port(), "/testy/metoda1.txt");
+      {{ReadRequest(),
+        Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + PatternBytes(50000)),
+        HoldOpen(60000)},
+       {ReadRequest(), Send(OkReply("second")), Close()}});
+  const std::string url = LoopbackUrl(server.Port(), "/" + stem + ".txt");
   long first = urldownload::kOk;
   std::thread stalled([&] {
     first = urldownload::DownloadToFile(url.c_str(), (tmp.Path() / "first.txt").string().c_str(),
-                                        {.transferTimeoutMs = 3000, .noProgressMs = 60000});
+                                        {.transferTimeoutMs = 60000, .noProgressMs = 3000});
   });
   const auto started = Clock::now();
   while (server.Connections().empty() && Clock::now() - started < std::chrono::seconds(60)) {
@@ -540,11 +545,9 @@ TEST(DownloadChild, TwoDownloadsOfTheSameUrlRunOneAfterTheOther) {
   EXPECT_EQ(first, urldownload::kConnectionTimeout);
   EXPECT_EQ(second, urldownload::kOk);
   EXPECT_EQ(ReadAll(tmp.Path() / "second.txt"), "second");
-  const auto connections = server.Connections();
-  ASSERT_EQ(connections.size(), 2u);
-  EXPECT_NE(connections[0].clientClosedAt, 0u);
-  EXPECT_LT(connections[0].clientClosedAt, connections[1].arrivedAt)
-      << "the second download asked the server while the first still ran";
+  EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"second.txt"});
+  const auto cached = FilesStartingWith(CacheFolder(), stem);
+  EXPECT_TRUE(cached.empty()) << cached.front().string();
 }
 
 // A program that runs inside a job of someone else's (a launcher's, a scheduled
@@ -581,10 +584,10 @@ TEST(DownloadChild, RunsInsideAJobOfSomeoneElses) {
   CloseHandle(job);
 }
 
-// A file of the name the service gives the download's cache file, created before
-// the download by someone else, held open and growing: its growth is no progress of
-// the download's, and a failed download leaves it where it is.
-TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
+// A file of the name the service gives the download's cache file, made by someone
+// else, held open and growing: its growth is no progress of the download's, and a
+// failed download leaves it where it is.
+TEST(DownloadChild, AnotherProgramsFileInTheCacheIsNotTheDownloads) {
   TempDir tmp("download_child_decoy");
   ASSERT_FALSE(tmp.Path().empty());
   const fs::path cache = CacheFolder();
@@ -597,7 +600,6 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
       CreateFileW(decoy.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Sleep(50);  // created well before the download begins
   std::atomic<bool> growing{true};
   std::thread grower([&] {
     const std::string piece = PatternBytes(4096);
@@ -621,9 +623,7 @@ TEST(DownloadChild, TheCacheSearchTakesOnlyTheDownloadsOwnFiles) {
   EXPECT_EQ(status, urldownload::kConnectionTimeout);
   EXPECT_TRUE(fs::exists(decoy));
   // Without progress the download ends 2 s after its last report, long before the
-  // 60 s that the growth of the other file would keep it going. The file was there
-  // before the press: neither its creation time nor its writes make it the
-  // download's (wine gives a file's last write as its creation time).
+  // 60 s that the growth of the other file would keep it going.
   EXPECT_LT(took, std::chrono::seconds(40));
   fs::remove_all(folder);
 }

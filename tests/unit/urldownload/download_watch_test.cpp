@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -78,6 +79,31 @@ TEST(DownloadWatch, MemoryCountsFromTheRequest) {
   watch.Reported(kStart + milliseconds(50), true, 6500);  // a later report moves nothing
   EXPECT_EQ(watch.Verdict(kStart + milliseconds(60), 7001), urldownload::kOutOfMemory);
   EXPECT_EQ(watch.Verdict(kStart + milliseconds(60), 0), urldownload::kOk) << "unreadable";
+}
+
+// The service's 32-bit count of the body's bytes, followed past 4 GiB: a wrap adds the
+// range; a small fall is a new reply, counted from its start.
+TEST(ReceivedBytes, FollowsTheServicesCountPastItsRange) {
+  constexpr std::uint64_t kGiB = 1ull << 30;
+  const struct {
+    const char* name;
+    std::uint64_t known;
+    std::uint32_t count;
+    std::uint64_t expected;
+  } cases[] = {
+      {"the first count", 0, 8192, 8192},
+      {"a count that grows", 8192, 1 << 20, 1 << 20},
+      {"the same count again", 1 << 20, 1 << 20, 1 << 20},
+      {"a wrap", 4 * kGiB - 4096, 4096, 4 * kGiB + 4096},
+      {"growth past the first wrap", 4 * kGiB + 4096, 1 << 20, 4 * kGiB + (1 << 20)},
+      {"a second wrap", 8 * kGiB - 1, 0, 8 * kGiB},
+      {"a new reply after a redirect", 70000, 100, 100},
+      {"a new reply past a wrap", 4 * kGiB + 70000, 100, 4 * kGiB + 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(urldownload::ReceivedBytes(c.known, c.count), c.expected);
+  }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -129,30 +131,50 @@ TEST(UrlmonCallback, DownloadStatusTrustsNoErrorPageNoEmptyReplyAndNoShortBody) 
 }
 
 // What the child tells its parent: every cache file and redirect target once, and
-// each step of the service, a step that repeats at most every interval.
+// each step of the service, a step that repeats at most every interval unless the
+// body's bytes received grew by the report's amount.
 TEST(UrlmonCallback, ReportsEachNameOnceAndEachStep) {
-  std::vector<std::pair<ULONG, std::wstring>> reports;
+  using Reported = std::tuple<ULONG, std::optional<ULONG>, std::wstring>;
+  std::vector<Reported> reports;
   DownloadCallbackPtr callback(urldownload::DownloadCallback::Create(
-      [&reports](ULONG step, std::wstring_view name) { reports.emplace_back(step, name); }));
+      [&reports](ULONG step, std::optional<ULONG> received, std::wstring_view name) {
+        reports.emplace_back(step, received, name);
+      }));
+  constexpr ULONG kStep = urldownload::DownloadCallback::kProgressReportBytes;
+  constexpr auto kNone = std::nullopt;
   callback->OnStartBinding(0, nullptr);
   callback->OnProgress(0, 0, BINDSTATUS_SENDINGREQUEST, L"");
   callback->OnProgress(0, 0, BINDSTATUS_REDIRECTING, L"http://127.0.0.1/b.txt");
-  callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\cache\\b[1].txt");
-  callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\CACHE\\B[1].TXT");
+  callback->OnProgress(8192, 0, BINDSTATUS_BEGINDOWNLOADDATA, L"http://127.0.0.1/b.txt");
+  callback->OnProgress(8192, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\cache\\b[1].txt");
+  callback->OnProgress(8192, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\CACHE\\B[1].TXT");
   callback->OnProgress(0, 0, BINDSTATUS_CACHEFILENAMEAVAILABLE, nullptr);
+  callback->OnProgress(kStep, 0, BINDSTATUS_DOWNLOADINGDATA, L"");
+  callback->OnProgress(kStep + 1, 0, BINDSTATUS_DOWNLOADINGDATA, L"");
+  callback->OnProgress(2 * kStep + 1, 0, BINDSTATUS_DOWNLOADINGDATA, L"");
   for (int i = 0; i < 5; ++i) callback->OnDataAvailable(0, 0, nullptr, nullptr);
-  const std::vector<std::pair<ULONG, std::wstring>> expected = {
-      {0, L""},
-      {BINDSTATUS_SENDINGREQUEST, L""},
-      {BINDSTATUS_REDIRECTING, L"http://127.0.0.1/b.txt"},
-      {BINDSTATUS_CACHEFILENAMEAVAILABLE, L"C:\\cache\\b[1].txt"},
-      {BINDSTATUS_DOWNLOADINGDATA, L""},
+  const std::vector<Reported> expected = {
+      {0, kNone, L""},
+      {BINDSTATUS_SENDINGREQUEST, kNone, L""},
+      {BINDSTATUS_REDIRECTING, kNone, L"http://127.0.0.1/b.txt"},
+      {BINDSTATUS_BEGINDOWNLOADDATA, 8192, L""},
+      {BINDSTATUS_CACHEFILENAMEAVAILABLE, kNone, L"C:\\cache\\b[1].txt"},
+      {BINDSTATUS_DOWNLOADINGDATA, kStep, L""},
+      {BINDSTATUS_DOWNLOADINGDATA, 2 * kStep + 1, L""},
   };
-  // Five data calls in a row count once, unless the machine stalled for the interval.
+  // A repeat within the interval counts once, unless the machine stalled for it.
   ASSERT_GE(reports.size(), expected.size());
-  EXPECT_EQ(std::vector(reports.begin(), reports.begin() + expected.size()), expected);
-  for (std::size_t i = expected.size(); i < reports.size(); ++i) {
-    EXPECT_EQ(reports[i].first, static_cast<ULONG>(BINDSTATUS_DOWNLOADINGDATA));
+  std::vector<Reported> firsts;
+  for (const Reported& report : reports) {
+    if (std::get<0>(report) != BINDSTATUS_DOWNLOADINGDATA || std::get<1>(report) != kStep + 1) {
+      firsts.push_back(report);
+    }
+  }
+  ASSERT_GE(firsts.size(), expected.size());
+  EXPECT_EQ(std::vector(firsts.begin(), firsts.begin() + expected.size()), expected);
+  for (std::size_t i = expected.size(); i < firsts.size(); ++i) {
+    EXPECT_EQ(std::get<0>(firsts[i]), static_cast<ULONG>(BINDSTATUS_DOWNLOADINGDATA));
+    EXPECT_EQ(std::get<1>(firsts[i]), kNone);
   }
 }
 
