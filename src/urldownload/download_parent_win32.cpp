@@ -10,8 +10,11 @@
 // kLookIntervalMs: the destination's, which must also have room for the copy the
 // service makes of its cache file at the end, and the cache file's (the cache
 // folder's until the service names the file). What the service has written is the
-// body's bytes it reports received (all of them go to its cache file; or what the
-// files it named hold, where that is more) and the staged file's size.
+// body's bytes it reports received (all of them go to its cache file), or what its
+// cache files hold where that is more, and the staged file's size. Until the service
+// names its file, the cache folder is searched for it by the name the service gives
+// it (urlmon_cache.h): wine reports neither the count nor the name while a server
+// floods it, and a file found so is counted, never removed.
 
 #include <urlmon.h>
 #include <windows.h>
@@ -48,6 +51,9 @@ using Clock = std::chrono::steady_clock;
 // How often the parent looks at the child: at a fast network's pace (tens of MiB a
 // second) a few MiB between looks.
 constexpr DWORD kLookIntervalMs = 50;
+// How often the cache folder is searched for a file of the download that the
+// service has not named yet (a big cache takes a while to list).
+constexpr auto kCacheSearchInterval = std::chrono::milliseconds(200);
 
 // What the download has written so far, and where.
 class Files {
@@ -55,25 +61,26 @@ class Files {
   Files(std::filesystem::path staged, std::wstring cacheFolder)
       : staged_(std::move(staged)), cacheFolder_(std::move(cacheFolder)) {}
 
+  // The cache files the service named.
   const std::vector<std::wstring>& Cache() const { return cache_; }
-  // Adds a cache file of the download, once.
-  void AddCacheFile(std::wstring file) {
-    for (const std::wstring& known : cache_) {
-      if (EqualIgnoringCase(known, file)) return;
-    }
-    cache_.push_back(std::move(file));
-  }
+  // Adds a cache file the service named, once.
+  void AddCacheFile(std::wstring file) { AddOnce(cache_, std::move(file)); }
+  // Adds a file the search took for the download's before the service named one:
+  // counted, never removed.
+  void AddUnnamed(std::wstring file) { AddOnce(unnamed_, std::move(file)); }
   // The service's count of the body's bytes received.
   void Received(std::uint32_t count) { received_ = ReceivedBytes(received_, count); }
 
   // The bytes the files hold now, read once a look: the staged file's, and the cache
-  // file's as the service counts them, or as the files it named hold them where that
-  // is more (a count reported late).
+  // file's as the service counts them, or as the files it named (or the search found)
+  // hold them where that is more (a count reported late, or not at all).
   unsigned long long Look() {
     stagedBytes_ = FileSize(staged_);
-    unsigned long long named = 0;
-    for (const std::wstring& file : cache_) named += FileSize(file);
-    cachedBytes_ = std::max<unsigned long long>(received_, named);
+    unsigned long long files = 0;
+    for (const auto* list : {&cache_, &unnamed_}) {
+      for (const std::wstring& file : *list) files += FileSize(file);
+    }
+    cachedBytes_ = std::max<unsigned long long>(received_, files);
     return stagedBytes_ + cachedBytes_;
   }
 
@@ -83,15 +90,25 @@ class Files {
   // must also have room for what the cache file holds beyond the staged file.
   bool AllAboveReserve(unsigned long long margin) const {
     const unsigned long long toCopy = cachedBytes_ > stagedBytes_ ? cachedBytes_ - stagedBytes_ : 0;
-    if (!AboveReserve(WideFolderOf(staged_), margin + toCopy)) return false;
-    if (cache_.empty()) return cacheFolder_.empty() || AboveReserve(cacheFolder_, margin);
-    for (const std::wstring& file : cache_) {
-      if (!AboveReserve(WideFolderOf(file), margin)) return false;
+    if (!AboveReserve(FolderOf(staged_), margin + toCopy)) return false;
+    if (cache_.empty() && unnamed_.empty()) {
+      return cacheFolder_.empty() || AboveReserve(cacheFolder_, margin);
+    }
+    for (const auto* list : {&cache_, &unnamed_}) {
+      for (const std::wstring& file : *list) {
+        if (!AboveReserve(FolderOf(file), margin)) return false;
+      }
     }
     return true;
   }
 
  private:
+  static void AddOnce(std::vector<std::wstring>& list, std::wstring file) {
+    for (const std::wstring& known : list) {
+      if (EqualIgnoringCase(known, file)) return;
+    }
+    list.push_back(std::move(file));
+  }
   // A volume that cannot be read is no reason to stop: a full one fails the
   // service's own writes.
   static bool AboveReserve(const std::filesystem::path& folder, unsigned long long bytes) {
@@ -107,6 +124,7 @@ class Files {
   const std::filesystem::path staged_;
   const std::wstring cacheFolder_;
   std::vector<std::wstring> cache_;
+  std::vector<std::wstring> unnamed_;
   std::uint64_t received_ = 0;
   unsigned long long stagedBytes_ = 0;
   unsigned long long cachedBytes_ = 0;
@@ -152,14 +170,21 @@ bool TakeReports(RecordReader& reader, DownloadWatch& watch, const ChildProcess&
 long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   DownloadWatch watch(limits, Clock::now());
   const Clock::time_point answerBy = watch.Deadline() + DownloadWatch::kAnswerMargin;
-  const std::string path = file.HandOver();
-  Files files(WidePath(path), CacheFolder());
+  const std::filesystem::path& path = file.HandOver();
+  FILETIME started;
+  GetSystemTimeAsFileTime(&started);
+  // The files of the URL's name already in the cache are someone else's: their
+  // growth is not this download's.
+  const std::vector<std::wstring> earlier =
+      UnnamedCacheFiles(url, FILETIME{}, {}, watch.Deadline());
+  Files files(path, CacheFolder());
   std::vector<std::wstring> redirectTargets;
   RecordReader reader;
   long status = kOk;
   ChildProcess child;
   if (!child.Start(AnsiToWide(url), path.native(), watch.Deadline())) return kFail;
   watch.ChildStarted(Clock::now());
+  Clock::time_point lastSearch{};
   unsigned long long lastWritten = 0;
   for (;;) {
     const DWORD wait = std::min<DWORD>(kLookIntervalMs, MillisecondsUntil(watch.Deadline()));
@@ -175,6 +200,12 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
       break;
     }
     const auto now = Clock::now();
+    if (files.Cache().empty() && now - lastSearch >= kCacheSearchInterval) {
+      lastSearch = now;
+      for (std::wstring& found : UnnamedCacheFiles(url, started, earlier, watch.Deadline())) {
+        files.AddUnnamed(std::move(found));
+      }
+    }
     const unsigned long long written = files.Look();
     watch.Written(now, written);
     const unsigned long long growth = written > lastWritten ? written - lastWritten : 0;

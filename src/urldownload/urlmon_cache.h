@@ -1,7 +1,10 @@
 #pragma once
 
 // What the system's URL download service keeps in the user's cache for a download:
-// where it keeps it, and removing it after the download.
+// where it keeps it, the files it has not named yet (for the download's bounds
+// alone), and removing what it named after the download.
+
+#include <windows.h>
 
 #include <chrono>
 #include <string>
@@ -13,12 +16,27 @@ namespace urldownload {
 // names none. The service writes a download's cache file below it.
 std::wstring CacheFolder();
 
+// The files in the cache folder (and the folders in it) named as the service names a
+// cache file of url, the URL's file name with "[<n>]" before its extension, or with
+// no extension while it is being written ("metoda1[2].txt", "metoda1[2]" for
+// ".../metoda1.txt"), and created or last written since `since`, leaving out those in
+// `known`. The last write counts as well, as the file system may give a file created
+// under the name of one removed seconds before that file's creation time. The search
+// stops at `until`, with what it has found by then.
+//
+// For the disk bound and the progress of a download alone, never to remove a file:
+// the service names its file, but may do so late (wine reports nothing while a
+// server floods it: design notes), and such a file may be another program's.
+std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& since,
+                                            const std::vector<std::wstring>& known,
+                                            std::chrono::steady_clock::time_point until);
+
 // Removes what the service keeps in the user's cache for a download of url: the
 // entries of the URL and of every redirect target the service reported (with their
-// files, or once nobody holds those open), then those of the cache files the service
-// named for the download that nobody holds open (a file the service wrote but did
-// not commit to an entry). A file the service did not name is never touched: it may
-// be another program's. What is not done by `until` is left.
+// files, or once nobody holds those open), then each cache file the service named
+// for the download that nobody holds open, with the entry that names it (that of a
+// redirect's target, which the service may not report). A file the service did not
+// name is never touched. What is not done by `until` is left.
 void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
                         const std::vector<std::wstring>& cacheFiles,
                         std::chrono::steady_clock::time_point until);

@@ -1,6 +1,9 @@
-// What the program removes from the URL download service's cache after a download:
-// the entries of the URL and of the redirect targets, and the files the service
-// named, unless someone holds them open; never a file it did not name.
+// The URL download service's cache as a download sees it: the files of a download
+// that the service has not named yet, found by the name the service gives them and
+// only when they were created or written after the download began; and what the
+// program removes after a download: the entries of the URL and of the redirect
+// targets, and the files the service named, unless someone holds them open, never a
+// file it did not name.
 
 #include "urldownload/urlmon_cache.h"
 
@@ -8,6 +11,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,92 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kNoLimit = std::chrono::steady_clock::time_point::max();
+
+std::vector<std::wstring> NamesOf(const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& path : paths) names.push_back(fs::path(path).filename().wstring());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names the service gives its cache file of a URL, and names that only look
+// alike, in a folder of the cache.
+TEST(UnnamedCacheFiles, AreTheUrlsFileNameWithACounter) {
+  const fs::path cache = testsupport::CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const std::string stem = "m" + std::to_string(random());
+  const fs::path folder = cache / ("P1TEST" + std::to_string(random()));
+  fs::create_directories(folder);
+  FILETIME since;
+  GetSystemTimeAsFileTime(&since);
+  const std::wstring w(stem.begin(), stem.end());
+  const struct {
+    std::wstring file;
+    bool matches;
+  } cases[] = {
+      {w + L"[0].txt", true},   {L"M" + w.substr(1) + L"[12].TXT", true},
+      {w + L"[3]", true},  // still being written
+      {w + L".txt", false},     {w + L"[].txt", false},
+      {w + L"[1a].txt", false}, {w + L"[1].html", false},
+      {w + L"2[1].txt", false}, {L"x" + w + L"[1].txt", false},
+      {w + L"[1", false},
+  };
+  std::vector<std::wstring> expected;
+  for (const auto& c : cases) {
+    std::ofstream(folder / c.file) << "x";
+    if (c.matches) expected.push_back(c.file);
+  }
+  std::sort(expected.begin(), expected.end());
+  for (const std::string query : {"", "?x=1#top"}) {
+    const std::string url = "http://localhost/testy/" + stem + ".txt" + query;
+    EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {}, kNoLimit)), expected)
+        << url;
+  }
+  // Those already known are left out, as are files created before the download.
+  const std::string url = "http://localhost/testy/" + stem + ".txt";
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since,
+                                                   {(folder / expected[0]).wstring()}, kNoLimit)),
+            std::vector<std::wstring>(expected.begin() + 1, expected.end()));
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  later.dwHighDateTime += 1;  // some seven minutes on
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles(url.c_str(), later, {}, kNoLimit).empty());
+  // A URL whose file name has no extension: the counter ends the name.
+  const std::string bare = "http://localhost/testy/" + stem;
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(bare.c_str(), since, {}, kNoLimit)),
+            std::vector<std::wstring>{w + L"[3]"});
+  // A URL without a file name has no cache file to look for.
+  EXPECT_TRUE(urldownload::UnnamedCacheFiles("http://localhost/", since, {}, kNoLimit).empty());
+  fs::remove_all(folder);
+}
+
+// A file created under the name of one removed seconds before may keep that file's
+// creation time (NTFS): written since the download began, it is still found.
+TEST(UnnamedCacheFiles, AFileWrittenSinceTheStartCountsWhateverItsCreationTime) {
+  const fs::path cache = testsupport::CacheFolder();
+  ASSERT_FALSE(cache.empty());
+  std::random_device random;
+  const std::string stem = "t" + std::to_string(random());
+  const fs::path folder = cache / ("P1TEST" + std::to_string(random()));
+  fs::create_directories(folder);
+  FILETIME since;
+  GetSystemTimeAsFileTime(&since);
+  const fs::path file = folder / (stem + "[1].txt");
+  const HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  FILETIME earlier = since;
+  earlier.dwHighDateTime -= 1;  // some seven minutes before
+  SetFileTime(handle, &earlier, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(handle, "x", 1, &written, nullptr);
+  CloseHandle(handle);
+  const std::string url = "http://localhost/testy/" + stem + ".txt";
+  EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {}, kNoLimit)),
+            std::vector<std::wstring>{file.filename().wstring()});
+  fs::remove_all(folder);
+}
 
 bool InCache(const std::wstring& url) {
   DWORD size = 0;
