@@ -14,7 +14,8 @@
 // cache files hold where that is more, and the staged file's size. Until the service
 // names its file, the cache folder is searched for it by the name the service gives
 // it (urlmon_cache.h): wine reports neither the count nor the name while a server
-// floods it, and a file found so is counted, never removed.
+// floods it. A file found so is counted, and removed at the end only where no cache
+// entry names it and nobody holds it open.
 
 #include <urlmon.h>
 #include <windows.h>
@@ -63,11 +64,20 @@ class Files {
 
   // The cache files the service named.
   const std::vector<std::wstring>& Cache() const { return cache_; }
-  // Adds a cache file the service named, once.
-  void AddCacheFile(std::wstring file) { AddOnce(cache_, std::move(file)); }
-  // Adds a file the search took for the download's before the service named one:
-  // counted, never removed.
-  void AddUnnamed(std::wstring file) { AddOnce(unnamed_, std::move(file)); }
+  // Adds a cache file the service named, once; a file the search found before is
+  // the same file, counted once.
+  void AddCacheFile(std::wstring file) {
+    std::erase_if(unnamed_,
+                  [&file](const std::wstring& found) { return EqualIgnoringCase(found, file); });
+    AddOnce(cache_, std::move(file));
+  }
+  // The files the search took for the download's before the service named one.
+  const std::vector<std::wstring>& Unnamed() const { return unnamed_; }
+  // Adds a file the search took for the download's: counted, and removed at the end
+  // only as ForgetCachedCopies says.
+  void AddUnnamed(std::wstring file) {
+    if (!Contains(cache_, file)) AddOnce(unnamed_, std::move(file));
+  }
   // The service's count of the body's bytes received.
   void Received(std::uint32_t count) { received_ = ReceivedBytes(received_, count); }
 
@@ -103,11 +113,13 @@ class Files {
   }
 
  private:
+  static bool Contains(const std::vector<std::wstring>& list, const std::wstring& file) {
+    return std::any_of(list.begin(), list.end(), [&file](const std::wstring& known) {
+      return EqualIgnoringCase(known, file);
+    });
+  }
   static void AddOnce(std::vector<std::wstring>& list, std::wstring file) {
-    for (const std::wstring& known : list) {
-      if (EqualIgnoringCase(known, file)) return;
-    }
-    list.push_back(std::move(file));
+    if (!Contains(list, file)) list.push_back(std::move(file));
   }
   // A volume that cannot be read is no reason to stop: a full one fails the
   // service's own writes.
@@ -219,11 +231,18 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
     status = watch.Verdict(Clock::now(), child.PrivateMemory());
     if (status != kOk) break;
   }
-  child.End(std::min(Clock::now() + DownloadWatch::kEndAllowance, answerBy));
+  const bool gone = child.End(std::min(Clock::now() + DownloadWatch::kEndAllowance, answerBy));
   // The names the child reported after the last look.
   child.ReadReports(reader);
   TakeReports(reader, watch, child, files, redirectTargets);
-  ForgetCachedCopies(url, redirectTargets, files.Cache(), answerBy);
+  // A file the service created after the last search and never named. A child that
+  // is not gone yet still holds its files: they are left for the service.
+  if (gone && files.Cache().empty()) {
+    for (std::wstring& found : UnnamedCacheFiles(url, started, earlier, answerBy)) {
+      files.AddUnnamed(std::move(found));
+    }
+  }
+  ForgetCachedCopies(url, redirectTargets, files.Cache(), files.Unnamed(), answerBy);
   return status;
 }
 

@@ -76,9 +76,10 @@ void Collect(const std::wstring& folder, int depth, Search& search) {
   FindClose(listing);
 }
 
-// Removes the cache entry whose file is localFile, found by walking the cache's
-// entries (for a redirect whose target the service did not report), until `until`.
-void ForgetCacheEntryOfFile(const std::wstring& localFile, Clock::time_point until) {
+// The URL of the cache entry whose file is localFile, found by walking the cache's
+// entries until `until`; empty when no entry names the file (or none was found by
+// then).
+std::wstring EntryOfFile(const std::wstring& localFile, Clock::time_point until) {
   std::vector<unsigned char> buffer(4096);
   auto* entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
   DWORD size = static_cast<DWORD>(buffer.size());
@@ -88,11 +89,12 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile, Clock::time_point unt
     entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
     search = FindFirstUrlCacheEntryW(nullptr, entry, &size);
   }
-  if (search == nullptr) return;
+  if (search == nullptr) return {};
+  std::wstring url;
   while (Clock::now() < until) {
-    if (entry->lpszLocalFileName != nullptr &&
+    if (entry->lpszLocalFileName != nullptr && entry->lpszSourceUrlName != nullptr &&
         EqualIgnoringCase(entry->lpszLocalFileName, localFile)) {
-      DeleteUrlCacheEntryW(entry->lpszSourceUrlName);
+      url = entry->lpszSourceUrlName;
       break;
     }
     size = static_cast<DWORD>(buffer.size());
@@ -103,6 +105,14 @@ void ForgetCacheEntryOfFile(const std::wstring& localFile, Clock::time_point unt
     if (!FindNextUrlCacheEntryW(search, entry, &size)) break;
   }
   FindCloseUrlCache(search);
+  return url;
+}
+
+// Opens file for its removal, without sharing: only a file that nobody else holds
+// open at the moment opens, and it goes when the handle is closed.
+HANDLE OpenToRemove(const std::wstring& file) {
+  return CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 }  // namespace
@@ -130,23 +140,24 @@ std::vector<std::wstring> UnnamedCacheFiles(const char* url, const FILETIME& sin
   return search.found;
 }
 
-// The service's copies go whatever the end. An entry whose file is still open goes
-// when the file is closed (DeleteUrlCacheEntry's own rule); a file of an aborted
-// download that no entry names (the service did not commit it) is still the
-// service's file of this download, and still a copy.
 void ForgetCachedCopies(const char* url, const std::vector<std::wstring>& redirectTargets,
-                        const std::vector<std::wstring>& cacheFiles, Clock::time_point until) {
+                        const std::vector<std::wstring>& namedFiles,
+                        const std::vector<std::wstring>& unnamedFiles, Clock::time_point until) {
   DeleteUrlCacheEntryA(url);
   for (const std::wstring& target : redirectTargets) DeleteUrlCacheEntryW(target.c_str());
-  for (const std::wstring& file : cacheFiles) {
+  for (const std::wstring& file : namedFiles) {
     if (Clock::now() >= until) return;
-    // Opened without sharing, the file is nobody else's at the moment, and goes with
-    // the handle.
-    const HANDLE handle = CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle = OpenToRemove(file);
     if (handle == INVALID_HANDLE_VALUE) continue;
-    ForgetCacheEntryOfFile(file, until);
+    const std::wstring entry = EntryOfFile(file, until);
+    if (!entry.empty()) DeleteUrlCacheEntryW(entry.c_str());
     CloseHandle(handle);
+  }
+  for (const std::wstring& file : unnamedFiles) {
+    if (Clock::now() >= until) return;
+    if (!EntryOfFile(file, until).empty()) continue;
+    const HANDLE handle = OpenToRemove(file);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 }
 

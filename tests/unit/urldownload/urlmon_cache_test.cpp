@@ -119,45 +119,68 @@ bool InCache(const std::wstring& url) {
   return GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-// An entry of the cache for url, with a file of the service's making.
-bool AddEntry(const std::wstring& url) {
+// An entry of the cache for url, with a file of the service's making: the file's
+// path, or empty where it could not be made.
+std::wstring AddEntry(const std::wstring& url) {
   wchar_t file[MAX_PATH] = {};
-  if (!CreateUrlCacheEntryW(url.c_str(), 0, L"txt", file, 0)) return false;
+  if (!CreateUrlCacheEntryW(url.c_str(), 0, L"txt", file, 0)) return {};
   std::ofstream(fs::path(file)) << "cached";
   FILETIME never{};
-  return CommitUrlCacheEntryW(url.c_str(), file, never, never, NORMAL_CACHE_ENTRY, nullptr, 0,
-                              nullptr, nullptr) != FALSE;
+  if (!CommitUrlCacheEntryW(url.c_str(), file, never, never, NORMAL_CACHE_ENTRY, nullptr, 0,
+                            nullptr, nullptr)) {
+    return {};
+  }
+  return file;
 }
 
-TEST(ForgetCachedCopies, RemovesTheEntriesAndTheNamedFilesNobodyHolds) {
+// What goes: the entries of the URL and its redirect targets, the files the service
+// named, and a file the search found that no entry names and nobody holds (a part
+// the service never committed). What stays: any file someone holds open, and a file
+// the search found that an entry of another URL names (another program's copy),
+// with that entry.
+TEST(ForgetCachedCopies, RemovesTheDownloadsOwnAndNothingThatMayBeAnotherPrograms) {
   ASSERT_EQ(urldownload::CacheFolder(), testsupport::CacheFolder().wstring());
   std::random_device random;
   const std::string stem = "f" + std::to_string(random());
   const std::string url = "http://127.0.0.1:9/" + stem + ".txt";
   const std::wstring wideUrl(url.begin(), url.end());
   const std::wstring target = wideUrl + L"-target";
-  ASSERT_TRUE(AddEntry(wideUrl));
-  ASSERT_TRUE(AddEntry(target));
+  const std::wstring other = wideUrl + L"-other";
+  ASSERT_FALSE(AddEntry(wideUrl).empty());
+  ASSERT_FALSE(AddEntry(target).empty());
+  const fs::path othersCopy = AddEntry(other);
+  ASSERT_FALSE(othersCopy.empty());
 
   const fs::path folder = testsupport::CacheFolder() / ("P1TEST" + std::to_string(random()));
   fs::create_directories(folder);
   const fs::path named = folder / (stem + "[1].txt");
   const fs::path held = folder / (stem + "[2].txt");
-  const fs::path unnamed = folder / (stem + "[3].txt");  // another program's
-  for (const fs::path& file : {named, held, unnamed}) std::ofstream(file) << "x";
-  const HANDLE holder =
-      CreateFileW(held.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const fs::path uncommitted = folder / (stem + "[3]");
+  const fs::path heldUncommitted = folder / (stem + "[4]");
+  for (const fs::path& file : {named, held, uncommitted, heldUncommitted}) {
+    std::ofstream(file) << "x";
+  }
+  std::vector<HANDLE> holders;
+  for (const fs::path& file : {held, heldUncommitted}) {
+    holders.push_back(CreateFileW(file.wstring().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(holders.back(), INVALID_HANDLE_VALUE);
+  }
 
-  urldownload::ForgetCachedCopies(url.c_str(), {target}, {named.wstring(), held.wstring()},
-                                  kNoLimit);
-  CloseHandle(holder);
+  urldownload::ForgetCachedCopies(
+      url.c_str(), {target}, {named.wstring(), held.wstring()},
+      {uncommitted.wstring(), heldUncommitted.wstring(), othersCopy.wstring()}, kNoLimit);
+  for (const HANDLE holder : holders) CloseHandle(holder);
   EXPECT_FALSE(InCache(wideUrl));
   EXPECT_FALSE(InCache(target));
   EXPECT_FALSE(fs::exists(named));
+  EXPECT_FALSE(fs::exists(uncommitted));
   EXPECT_TRUE(fs::exists(held)) << "a file someone holds open";
-  EXPECT_TRUE(fs::exists(unnamed)) << "a file the service did not name";
+  EXPECT_TRUE(fs::exists(heldUncommitted)) << "a file someone holds open";
+  EXPECT_TRUE(InCache(other)) << "another program's entry";
+  EXPECT_TRUE(fs::exists(othersCopy)) << "another program's copy";
+  DeleteUrlCacheEntryW(other.c_str());
   fs::remove_all(folder);
 }
 
