@@ -52,6 +52,16 @@ else
   packages=("${run_packages[@]}" "${test_packages[@]}" "$@")
 fi
 
+# No package of another architecture ("<package>:i386"): that would add the
+# architecture to this machine. The 32-bit wine lives in a root of its own
+# (scripts/x86-root.sh).
+for p in "${packages[@]}"; do
+  if [[ "$p" == *:* ]]; then
+    echo "install-deps.sh: $p is a package of another architecture; this script" \
+      "installs none on this machine (the 32-bit wine is in scripts/x86-root.sh's root)" >&2
+    exit 1
+  fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -64,13 +74,6 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-# 32-bit packages (named "<package>:i386", such as the 32-bit wine the Windows suite
-# runs the x86 program with) need Debian's i386 architecture beside the machine's own.
-for p in "${missing[@]}"; do
-  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
-done
 
 record=${XDG_CACHE_HOME:-$HOME/.cache}/project1/installed-packages
 policy=/usr/sbin/policy-rc.d

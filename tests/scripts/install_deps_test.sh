@@ -166,4 +166,15 @@ for entry in "${cases[@]}"; do
   grep -qx "$package" "$sys/p1-cache/project1/installed-packages" ||
     fail "$name: $package is not on the list: $(cat "$sys/p1-cache/project1/installed-packages")"
 done
+
+# A package of another architecture is refused, and the machine keeps its
+# architectures.
+architectures=$(in_sys dpkg --print-foreign-architectures)
+if in_sys bash "$repo/scripts/install-deps.sh" p1-fixture:i386 >"$work/install.log" 2>&1; then
+  fail "another architecture: install-deps.sh installed p1-fixture:i386"
+fi
+grep -q "another architecture" "$work/install.log" ||
+  fail "another architecture: install-deps.sh said: $(cat "$work/install.log")"
+[ "$(in_sys dpkg --print-foreign-architectures)" = "$architectures" ] ||
+  fail "another architecture: the architectures are now: $(in_sys dpkg --print-foreign-architectures)"
 echo "PASS"
