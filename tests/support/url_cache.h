@@ -5,9 +5,12 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +37,18 @@ inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesyste
     if (it->path().filename().string().rfind(stem, 0) == 0) found.push_back(it->path());
   }
   return found;
+}
+
+// Removes a folder a test made in the cache. Another test's search of the cache may
+// hold it open for a moment (removing it is then refused as "access denied"): the
+// removal is tried again for up to 10 s.
+inline void RemoveCacheTestFolder(const std::filesystem::path& folder) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code error;
+  while (std::filesystem::remove_all(folder, error) == static_cast<std::uintmax_t>(-1) &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace testsupport

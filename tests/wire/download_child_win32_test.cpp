@@ -625,7 +625,7 @@ TEST(DownloadChild, AnotherProgramsFileInTheCacheIsNotTheDownloads) {
   // Without progress the download ends 2 s after its last report, long before the
   // 60 s that the growth of the other file would keep it going.
   EXPECT_LT(took, std::chrono::seconds(40));
-  fs::remove_all(folder);
+  RemoveCacheTestFolder(folder);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(UnnamedCacheFiles, AreTheUrlsFileNameWithACounter) {
             std::vector<std::wstring>{w + L"[3]"});
   // A URL without a file name has no cache file to look for.
   EXPECT_TRUE(urldownload::UnnamedCacheFiles("http://localhost/", since, {}, kNoLimit).empty());
-  fs::remove_all(folder);
+  testsupport::RemoveCacheTestFolder(folder);
 }
 
 // A file created under the name of one removed seconds before may keep that file's
@@ -110,7 +110,7 @@ TEST(UnnamedCacheFiles, AFileWrittenSinceTheStartCountsWhateverItsCreationTime) 
   const std::string url = "http://localhost/testy/" + stem + ".txt";
   EXPECT_EQ(NamesOf(urldownload::UnnamedCacheFiles(url.c_str(), since, {}, kNoLimit)),
             std::vector<std::wstring>{file.filename().wstring()});
-  fs::remove_all(folder);
+  testsupport::RemoveCacheTestFolder(folder);
 }
 
 bool InCache(const std::wstring& url) {
@@ -181,7 +181,7 @@ TEST(ForgetCachedCopies, RemovesTheDownloadsOwnAndNothingThatMayBeAnotherProgram
   EXPECT_TRUE(InCache(other)) << "another program's entry";
   EXPECT_TRUE(fs::exists(othersCopy)) << "another program's copy";
   DeleteUrlCacheEntryW(other.c_str());
-  fs::remove_all(folder);
+  testsupport::RemoveCacheTestFolder(folder);
 }
 
 }  // namespace
