@@ -190,6 +190,13 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   const std::vector<std::wstring> earlier =
       UnnamedCacheFiles(url, FILETIME{}, {}, watch.Deadline());
   Files files(path, CacheFolder());
+  // Adds the files of the download that the service has not named, searched until
+  // `until`.
+  const auto searchUnnamed = [&](Clock::time_point until) {
+    for (std::wstring& found : UnnamedCacheFiles(url, started, earlier, until)) {
+      files.AddUnnamed(std::move(found));
+    }
+  };
   std::vector<std::wstring> redirectTargets;
   RecordReader reader;
   long status = kOk;
@@ -214,9 +221,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
     const auto now = Clock::now();
     if (files.Cache().empty() && now - lastSearch >= kCacheSearchInterval) {
       lastSearch = now;
-      for (std::wstring& found : UnnamedCacheFiles(url, started, earlier, watch.Deadline())) {
-        files.AddUnnamed(std::move(found));
-      }
+      searchUnnamed(watch.Deadline());
     }
     const unsigned long long written = files.Look();
     watch.Written(now, written);
@@ -237,11 +242,7 @@ long Fetch(const char* url, StagedFile& file, const Limits& limits) {
   TakeReports(reader, watch, child, files, redirectTargets);
   // A file the service created after the last search and never named. A child that
   // is not gone yet still holds its files: they are left for the service.
-  if (gone && files.Cache().empty()) {
-    for (std::wstring& found : UnnamedCacheFiles(url, started, earlier, answerBy)) {
-      files.AddUnnamed(std::move(found));
-    }
-  }
+  if (gone && files.Cache().empty()) searchUnnamed(answerBy);
   ForgetCachedCopies(url, redirectTargets, files.Cache(), files.Unnamed(), answerBy);
   return status;
 }
